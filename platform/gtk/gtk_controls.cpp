@@ -1,0 +1,304 @@
+// The tab control, push buttons, transparent labels and the picture box.
+#include "platform/gtk/gtk_internal.h"
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+namespace quendal::gtk {
+namespace {
+
+// The page controls start 24 px below the tab control's top edge, so the strip
+// must fit in 24 px; and buttons must be exactly the size they are given.
+constexpr const char* style_sheet = R"css(
+#quendal-tabs > header.top { padding: 0; }
+#quendal-tabs > header.top > tabs { margin: 0; }
+#quendal-tabs > header.top > tabs > tab { min-height: 0; padding: 3px 10px; }
+#quendal-page-area button { padding: 0; min-width: 0; min-height: 0; }
+)css";
+
+// Shared by every control: one widget, shown and hidden as its page is.
+class GtkControl : public platform::Control {
+public:
+    explicit GtkControl(GtkWidget* widget) : m_widget(GObjectPtr<GtkWidget>::sink(widget)) {}
+    ~GtkControl() override
+    {
+        m_connections.clear();
+        gtk_widget_destroy(m_widget.get());
+    }
+    void set_shown(bool shown) override { gtk_widget_set_visible(m_widget.get(), shown); }
+    bool is_shown() const override { return gtk_widget_get_visible(m_widget.get()); }
+    void focus() override { gtk_widget_grab_focus(m_widget.get()); }
+
+protected:
+    GtkWidget* widget() const { return m_widget.get(); }
+    void connect(gpointer instance, const char* signal, GCallback callback, gpointer data)
+    {
+        m_connections.emplace_back(instance, g_signal_connect(instance, signal, callback, data));
+    }
+
+private:
+    GObjectPtr<GtkWidget> m_widget;
+    std::vector<SignalConnection> m_connections;
+};
+
+void place_on(GtkFixed* parent, GtkWidget* widget, const platform::Rect& place, platform::ControlTag tag)
+{
+    gtk_widget_set_size_request(widget, place.width, place.height);
+    gtk_fixed_put(parent, widget, place.left, place.top);
+    set_control_tag(widget, tag);
+}
+
+class GtkTabControl final : public platform::TabControl {
+public:
+    GtkTabControl(platform::Window& window, const platform::TabSpec& spec, platform::TabListener& listener)
+        : m_listener(listener)
+    {
+        // The tab strip and the page controls share one area: the controls stand on
+        // top of the notebook, which only draws the strip and the page frame.
+        m_area = GObjectPtr<GtkWidget>::sink(gtk_fixed_new());
+        gtk_widget_set_name(m_area.get(), "quendal-page-area");
+        place_on(client_area_of(window), m_area.get(), spec.place, spec.tag);
+
+        m_notebook = gtk_notebook_new();
+        gtk_widget_set_name(m_notebook, "quendal-tabs");
+        gtk_notebook_set_show_border(GTK_NOTEBOOK(m_notebook), FALSE);
+        gtk_notebook_set_tab_pos(GTK_NOTEBOOK(m_notebook), GTK_POS_TOP);
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(m_notebook), FALSE);
+        // Not a tab stop: the strip never takes the keyboard focus.
+        gtk_widget_set_can_focus(m_notebook, FALSE);
+        for (std::string_view caption : spec.captions) {
+            const std::string text(caption);
+            GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_widget_show(page);
+            gtk_notebook_append_page(GTK_NOTEBOOK(m_notebook), page, gtk_label_new(text.c_str()));
+        }
+        gtk_widget_set_size_request(m_notebook, spec.place.width, spec.place.height);
+        gtk_fixed_put(GTK_FIXED(m_area.get()), m_notebook, 0, 0);
+        gtk_widget_show_all(m_notebook);
+        m_switch = SignalConnection(m_notebook, g_signal_connect_after(m_notebook, "switch-page",
+                                                                        G_CALLBACK(on_switch_page), this));
+    }
+
+    ~GtkTabControl() override
+    {
+        m_switch.disconnect();
+        gtk_widget_destroy(m_area.get());
+    }
+
+    void set_shown(bool shown) override { gtk_widget_set_visible(m_area.get(), shown); }
+    bool is_shown() const override { return gtk_widget_get_visible(m_area.get()); }
+    void focus() override {}
+
+    int current_page() const override { return gtk_notebook_get_current_page(GTK_NOTEBOOK(m_notebook)) + 1; }
+    void select_page(int page) override
+    {
+        m_selecting = true;
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(m_notebook), page - 1);
+        m_selecting = false;
+    }
+
+    GtkFixed* page_area() const { return GTK_FIXED(m_area.get()); }
+
+private:
+    static void on_switch_page(GtkNotebook*, GtkWidget*, guint page, gpointer self)
+    {
+        auto* tabs = static_cast<GtkTabControl*>(self);
+        if (!tabs->m_selecting)
+            tabs->m_listener.on_page_selected(static_cast<int>(page) + 1);
+    }
+
+    platform::TabListener& m_listener;
+    GObjectPtr<GtkWidget> m_area;
+    GtkWidget* m_notebook = nullptr;
+    SignalConnection m_switch;
+    bool m_selecting = false;
+};
+
+class GtkButtonControl final : public GtkControl {
+public:
+    GtkButtonControl(platform::TabControl& parent, const platform::ButtonSpec& spec, platform::ButtonListener& listener)
+        : GtkControl(gtk_button_new()), m_listener(listener)
+    {
+        const std::string caption(spec.caption);
+        GtkWidget* label = gtk_label_new(caption.c_str());
+        // A caption wider than the button wraps onto further lines, centred both ways.
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+        gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
+        gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
+        gtk_widget_show(label);
+        gtk_container_add(GTK_CONTAINER(widget()), label);
+        gtk_widget_set_sensitive(widget(), spec.enabled);
+        gtk_widget_set_can_default(widget(), FALSE);
+        gtk_widget_set_focus_on_click(widget(), TRUE);
+        atk_object_set_name(gtk_widget_get_accessible(widget()), caption.c_str());
+        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        connect(widget(), "clicked", G_CALLBACK(on_clicked), this);
+        connect(widget(), "focus-in-event", G_CALLBACK(on_focus_in), this);
+        connect(widget(), "focus-out-event", G_CALLBACK(on_focus_out), this);
+    }
+
+private:
+    static void on_clicked(GtkButton*, gpointer self) { static_cast<GtkButtonControl*>(self)->m_listener.on_clicked(); }
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        static_cast<GtkButtonControl*>(self)->m_listener.on_focus_changed(true);
+        return FALSE;
+    }
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        static_cast<GtkButtonControl*>(self)->m_listener.on_focus_changed(false);
+        return FALSE;
+    }
+
+    platform::ButtonListener& m_listener;
+};
+
+// A drawing surface without a window of its own, so that it draws over what
+// lies beneath it and never takes the pointer from a neighbour.
+GtkWidget* windowless_canvas()
+{
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_has_window(area, FALSE);
+    return area;
+}
+
+class GtkLabelControl final : public GtkControl {
+public:
+    GtkLabelControl(platform::TabControl& parent, const platform::LabelSpec& spec)
+        : GtkControl(windowless_canvas()), m_text(spec.text)
+    {
+        AtkObject* accessible = gtk_widget_get_accessible(widget());
+        atk_object_set_role(accessible, ATK_ROLE_LABEL);
+        atk_object_set_name(accessible, m_text.c_str());
+        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        connect(widget(), "draw", G_CALLBACK(on_draw), this);
+    }
+
+private:
+    static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
+    {
+        auto* label = static_cast<GtkLabelControl*>(self);
+        if (label->m_text.empty())
+            return FALSE;
+        // The glyphs alone, in black, on one line: the page shows through everywhere else.
+        PangoLayout* layout = gtk_widget_create_pango_layout(widget, label->m_text.c_str());
+        pango_layout_set_width(layout, -1);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        int text_width, text_height;
+        pango_layout_get_pixel_size(layout, &text_width, &text_height);
+        const int height = gtk_widget_get_allocated_height(widget);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 0, (height - text_height) / 2.0);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+        return FALSE;
+    }
+
+    std::string m_text;
+};
+
+class GtkPictureControl final : public GtkControl {
+public:
+    GtkPictureControl(platform::TabControl& parent, const platform::PictureSpec& spec) : GtkControl(windowless_canvas())
+    {
+        if (spec.picture && spec.picture->width > 0 && spec.picture->height > 0) {
+            const platform::Picture& picture = *spec.picture;
+            // Cairo keeps each pixel as one native 32-bit word, rows padded to its stride.
+            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
+            const int stride = cairo_image_surface_get_stride(m_surface);
+            unsigned char* data = cairo_image_surface_get_data(m_surface);
+            const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
+            if (picture.bgra.size() >= row_bytes * static_cast<std::size_t>(picture.height)) {
+                for (int y = 0; y < picture.height; ++y) {
+                    const std::uint8_t* source = picture.bgra.data() + row_bytes * static_cast<std::size_t>(y);
+                    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(stride) * y);
+                    for (int x = 0; x < picture.width; ++x) {
+                        const std::uint8_t* p = source + 4 * x;
+                        row[x] = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[0]};
+                    }
+                }
+                cairo_surface_mark_dirty(m_surface);
+            } else {
+                cairo_surface_destroy(std::exchange(m_surface, nullptr));
+            }
+        }
+        AtkObject* accessible = gtk_widget_get_accessible(widget());
+        atk_object_set_role(accessible, ATK_ROLE_IMAGE);
+        const std::string description(spec.description);
+        atk_object_set_name(accessible, description.c_str());
+        atk_object_set_description(accessible, description.c_str());
+        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        connect(widget(), "draw", G_CALLBACK(on_draw), this);
+    }
+
+    ~GtkPictureControl() override
+    {
+        if (m_surface)
+            cairo_surface_destroy(m_surface);
+    }
+
+private:
+    static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
+    {
+        auto* box = static_cast<GtkPictureControl*>(self);
+        GdkRGBA face{0.94, 0.94, 0.94, 1};
+        gtk_style_context_lookup_color(gtk_widget_get_style_context(widget), "theme_bg_color", &face);
+        gdk_cairo_set_source_rgba(cr, &face);
+        cairo_paint(cr);
+        if (box->m_surface) {
+            cairo_set_source_surface(cr, box->m_surface, 0, 0);
+            cairo_paint(cr);
+        }
+        return FALSE;
+    }
+
+    cairo_surface_t* m_surface = nullptr;
+};
+
+} // namespace
+
+void install_style()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!screen)
+        return;
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, style_sheet, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+GtkFixed* page_area_of(platform::TabControl& tabs) { return static_cast<GtkTabControl&>(tabs).page_area(); }
+
+std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& spec,
+                                                       platform::TabListener& listener)
+{
+    return std::make_unique<GtkTabControl>(window, spec, listener);
+}
+
+std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+                                               platform::ButtonListener& listener)
+{
+    return std::make_unique<GtkButtonControl>(parent, spec, listener);
+}
+
+std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& spec)
+{
+    return std::make_unique<GtkLabelControl>(parent, spec);
+}
+
+std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& spec)
+{
+    return std::make_unique<GtkPictureControl>(parent, spec);
+}
+
+} // namespace quendal::gtk

@@ -1,0 +1,40 @@
+// What the GTK backend's files share among themselves.
+#pragma once
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/platform.h"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+namespace quendal::gtk {
+
+// Every widget that stands for one of the program's controls carries its tag,
+// so that the window can tell which control holds the focus.
+void set_control_tag(GtkWidget* widget, platform::ControlTag tag);
+std::optional<platform::ControlTag> control_tag_of(GtkWidget* widget);
+
+// The container that the page controls of a tab control are placed on, at
+// coordinates measured from the tab control's top-left corner.
+GtkFixed* page_area_of(platform::TabControl& tabs);
+GtkFixed* client_area_of(platform::Window& window);
+
+std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& spec,
+                                                       platform::TabListener& listener);
+std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+                                               platform::ButtonListener& listener);
+std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& spec);
+std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& spec);
+std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewSpec& spec,
+                                                 platform::WebViewListener& listener);
+std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& spec, platform::WindowListener& listener);
+
+// Loads the program's CSS once per process.
+void install_style();
+
+// The directory that holds the running executable.
+std::string executable_directory();
+
+} // namespace quendal::gtk

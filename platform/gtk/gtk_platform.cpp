@@ -1,0 +1,155 @@
+// The GTK 3 backend's process services: loop, screen, error box, open action.
+#include "platform/gtk/gtk_platform.h"
+
+#include "platform/desktop_address.h"
+#include "platform/gtk/gtk_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace quendal::gtk {
+namespace {
+
+class GtkPlatform final : public platform::Platform {
+public:
+    void prepare_web_engine() override
+    {
+        // The web engine is loaded with the first view; until then nothing needs doing.
+    }
+    void release_web_engine() override {}
+
+    std::string executable_path() override
+    {
+        g_autofree char* path = g_file_read_link("/proc/self/exe", nullptr);
+        return path ? path : "";
+    }
+
+    bool change_directory(const std::string& directory) override { return ::chdir(directory.c_str()) == 0; }
+
+    platform::Size primary_screen_size() override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+        if (!monitor && display)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor)
+            return {};
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        // Monitor geometry is in application pixels; the window is placed in device pixels.
+        const int scale = gdk_monitor_get_scale_factor(monitor);
+        return {area.width * scale, area.height * scale};
+    }
+
+    void process_pending() override
+    {
+        while (!m_quit_posted && gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+
+    int run_loop() override
+    {
+        if (!m_quit_posted)
+            gtk_main();
+        return m_quit_code;
+    }
+
+    void post_quit(int code) override
+    {
+        if (m_quit_posted)
+            return;
+        m_quit_posted = true;
+        m_quit_code = code;
+        if (gtk_main_level() > 0)
+            gtk_main_quit();
+    }
+
+    bool quit_posted() const override { return m_quit_posted; }
+
+    void show_error_box(std::string_view title, std::string_view text) override
+    {
+        const std::string message(text);
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                                   message.c_str());
+        const std::string caption(title);
+        gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+
+    [[noreturn]] void exit_process(int status) override
+    {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+
+    void open_address(std::string_view address) override
+    {
+        const std::string uri = platform::desktop_uri(address);
+        // Asynchronous: a handler that is slow to start must not freeze the window.
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+
+    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& spec,
+                                                    platform::WindowListener& listener) override
+    {
+        return make_window(spec, listener);
+    }
+    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& spec,
+                                                             platform::TabListener& listener) override
+    {
+        return make_tab_control(window, spec, listener);
+    }
+    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& spec,
+                                                       platform::WebViewListener& listener) override
+    {
+        return make_web_view(parent, spec, listener);
+    }
+    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+                                                     platform::ButtonListener& listener) override
+    {
+        return make_button(parent, spec, listener);
+    }
+    std::unique_ptr<platform::Control> create_picture_box(platform::TabControl& parent,
+                                                          const platform::PictureSpec& spec) override
+    {
+        return make_picture_box(parent, spec);
+    }
+    std::unique_ptr<platform::Control> create_label(platform::TabControl& parent,
+                                                    const platform::LabelSpec& spec) override
+    {
+        return make_label(parent, spec);
+    }
+
+private:
+    bool m_quit_posted = false;
+    int m_quit_code = 0;
+};
+
+} // namespace
+
+std::string executable_directory()
+{
+    g_autofree char* path = g_file_read_link("/proc/self/exe", nullptr);
+    if (!path)
+        return {};
+    g_autofree char* directory = g_path_get_dirname(path);
+    return directory;
+}
+
+std::unique_ptr<platform::Platform> make_platform()
+{
+    // A program that places its own window needs X11; on Wayland that is XWayland.
+    gdk_set_allowed_backends("x11,*");
+    g_set_prgname("quendal");
+    // The command line is not the toolkit's to read either: arguments change nothing.
+    if (!gtk_init_check(nullptr, nullptr))
+        return nullptr;
+    install_style();
+    return std::make_unique<GtkPlatform>();
+}
+
+} // namespace quendal::gtk

@@ -1,0 +1,158 @@
+// The web-engine module: WebKitGTK views and the translation of their signals.
+// Built as a module of its own so that the program itself never links the engine.
+#include "platform/gtk/gtk_web_engine.h"
+
+#include <gmodule.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+#include <array>
+#include <string>
+
+namespace quendal::gtk {
+namespace {
+
+// Text size steps as text-only zoom factors. Text zoom keeps a page's layout and
+// pictures as the site drew them and changes only what the user asked for: the
+// size of the text. Step 2 is the engine's usual size.
+constexpr std::array<double, 5> text_zoom = {0.7, 0.85, 1.0, 1.15, 1.3};
+
+// Progress arrives as a fraction; events carry whole percent of a maximum.
+constexpr std::int64_t progress_scale = 1'000'000;
+
+struct ViewState {
+    platform::WebViewListener* listener = nullptr;
+    bool silent = false;
+    bool can_go_back = false;
+    bool can_go_forward = false;
+};
+
+ViewState* state_of(gpointer view)
+{
+    return static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), "quendal-view-state"));
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* state = static_cast<ViewState*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    if (!state->listener->on_before_navigate()) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE; // the engine's own decision
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    auto* listener = static_cast<ViewState*>(data)->listener;
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        listener->on_download_begin();
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        listener->on_navigate_complete();
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        listener->on_download_complete();
+        listener->on_document_complete();
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    }
+}
+
+void on_progress(WebKitWebView* view, GParamSpec*, gpointer data)
+{
+    const double fraction = webkit_web_view_get_estimated_load_progress(view);
+    static_cast<ViewState*>(data)->listener->on_progress(static_cast<std::int64_t>(fraction * progress_scale),
+                                                         progress_scale);
+}
+
+void on_title(WebKitWebView*, GParamSpec*, gpointer data) { static_cast<ViewState*>(data)->listener->on_title_changed(); }
+
+void on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer data)
+{
+    static_cast<ViewState*>(data)->listener->on_status_text_changed();
+}
+
+void on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer view)
+{
+    auto* state = state_of(view);
+    if (!state)
+        return;
+    const bool back = webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(view));
+    const bool forward = webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(view));
+    using Command = platform::WebViewListener::Command;
+    if (forward != state->can_go_forward) {
+        state->can_go_forward = forward;
+        state->listener->on_command_state_changed(Command::Forward, forward);
+    }
+    if (back != state->can_go_back) {
+        state->can_go_back = back;
+        state->listener->on_command_state_changed(Command::Back, back);
+    }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data)
+{
+    auto* state = static_cast<ViewState*>(data);
+    state->listener->on_new_window();
+    return nullptr;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
+{
+    if (!static_cast<ViewState*>(data)->silent)
+        return FALSE; // the engine's own dialog
+    // Silent: answered as if the user had taken every default.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
+        webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
+    return TRUE;
+}
+
+class WebKitEngine final : public WebEngine {
+public:
+    GtkWidget* create_view(const platform::WebViewSpec& spec, platform::WebViewListener& listener) override
+    {
+        GtkWidget* widget = webkit_web_view_new();
+        if (!widget)
+            return nullptr;
+        auto* view = WEBKIT_WEB_VIEW(widget);
+        auto* state = new ViewState{&listener, spec.silent};
+        g_object_set_data_full(G_OBJECT(view), "quendal-view-state", state,
+                               [](gpointer p) { delete static_cast<ViewState*>(p); });
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+        g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(on_progress), state);
+        g_signal_connect(view, "notify::title", G_CALLBACK(on_title), state);
+        g_signal_connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target), state);
+        g_signal_connect(view, "create", G_CALLBACK(on_create), state);
+        g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
+        g_signal_connect_object(webkit_web_view_get_back_forward_list(view), "changed",
+                                G_CALLBACK(on_history_changed), view, G_CONNECT_DEFAULT);
+
+        // The engine has no offline mode, so the offline flag asks for nothing here.
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_zoom_text_only(settings, TRUE);
+        webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(spec.text_size, 0, 4))]);
+        if (!spec.start_address.empty()) {
+            const std::string address(spec.start_address);
+            webkit_web_view_load_uri(view, address.c_str());
+        }
+        return widget;
+    }
+
+    void set_view_shown(GtkWidget*, bool) override {}
+};
+
+} // namespace
+} // namespace quendal::gtk
+
+extern "C" G_MODULE_EXPORT quendal::gtk::WebEngine* quendal_web_engine()
+{
+    static quendal::gtk::WebKitEngine engine;
+    return &engine;
+}

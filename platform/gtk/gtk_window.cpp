@@ -1,0 +1,237 @@
+// The top-level window: exact outer size and place, keys, focus and closing.
+#include "platform/gtk/gtk_internal.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+
+#include <vector>
+
+namespace quendal::gtk {
+namespace {
+
+const char* const tag_key = "quendal-control-tag";
+
+platform::Key key_of(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+        return platform::Key::Tab;
+    case GDK_KEY_Escape:
+        return platform::Key::Escape;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        return platform::Key::Enter;
+    case GDK_KEY_F1:
+        return platform::Key::F1;
+    case GDK_KEY_F4:
+        return platform::Key::F4;
+    default:
+        return platform::Key::Other;
+    }
+}
+
+class GtkWindowImpl final : public platform::Window {
+public:
+    GtkWindowImpl(const platform::WindowSpec& spec, platform::WindowListener& listener) : m_listener(listener)
+    {
+        m_window = GObjectPtr<GtkWidget>::sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        GtkWindow* window = GTK_WINDOW(m_window.get());
+        const std::string title(spec.title);
+        gtk_window_set_title(window, title.c_str());
+        gtk_window_set_resizable(window, FALSE);
+        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_NORMAL);
+        gtk_widget_set_name(m_window.get(), "quendal-window");
+        set_icons(spec.icons);
+
+        m_client = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(window), m_client);
+        gtk_widget_show(m_client);
+        m_outer = spec.outer;
+        resize_client();
+
+        connect("key-press-event", G_CALLBACK(on_key_press));
+        connect("delete-event", G_CALLBACK(on_delete));
+        connect("destroy", G_CALLBACK(on_destroy));
+        connect("set-focus", G_CALLBACK(on_set_focus));
+        connect("notify::is-active", G_CALLBACK(on_active));
+        connect("configure-event", G_CALLBACK(on_configure));
+        connect("property-notify-event", G_CALLBACK(on_property));
+        gtk_widget_add_events(m_window.get(), GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    }
+
+    ~GtkWindowImpl() override
+    {
+        m_connections.clear();
+        if (m_window && !m_destroyed)
+            gtk_widget_destroy(m_window.get());
+    }
+
+    void show() override { gtk_window_present(GTK_WINDOW(m_window.get())); }
+
+    void place(int x, int y, platform::Size outer) override
+    {
+        m_x = x;
+        m_y = y;
+        m_outer = outer;
+        m_placed = true;
+        gtk_window_move(GTK_WINDOW(m_window.get()), x, y);
+        resize_client();
+    }
+
+    void destroy() override
+    {
+        if (!m_destroyed)
+            gtk_widget_destroy(m_window.get());
+    }
+
+    GtkFixed* client_area() const { return GTK_FIXED(m_client); }
+
+private:
+    void connect(const char* signal, GCallback callback)
+    {
+        m_connections.emplace_back(m_window.get(), g_signal_connect(m_window.get(), signal, callback, this));
+    }
+
+    void set_icons(std::span<const std::span<const unsigned char>> icons)
+    {
+        GList* list = nullptr;
+        for (auto bytes : icons) {
+            if (bytes.empty())
+                continue;
+            g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+            if (!loader)
+                continue;
+            const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+            const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+            if (written && closed) {
+                if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+                    list = g_list_append(list, g_object_ref(pixbuf));
+            }
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(m_window.get()), list);
+        g_list_free_full(list, g_object_unref);
+    }
+
+    // The toolkit sizes the client; the window manager adds its frame around it.
+    // So the client gets the outer size less the frame, once the frame is known.
+    void resize_client()
+    {
+        const int width = std::max(1, m_outer.width - m_frame.left - m_frame.width);
+        const int height = std::max(1, m_outer.height - m_frame.top - m_frame.height);
+        gtk_widget_set_size_request(m_client, width, height);
+    }
+
+    void update_frame()
+    {
+        GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
+        if (!gdk_window || !gtk_widget_get_mapped(m_window.get()))
+            return;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        int x, y;
+        gdk_window_get_origin(gdk_window, &x, &y);
+        const int scale = gdk_window_get_scale_factor(gdk_window);
+        // Stored as left, top, right, bottom extents in device pixels.
+        const platform::Rect extents{(x * scale) - frame.x, (y * scale) - frame.y,
+                                     frame.x + frame.width - x * scale - gdk_window_get_width(gdk_window) * scale,
+                                     frame.y + frame.height - y * scale - gdk_window_get_height(gdk_window) * scale};
+        if (extents.left < 0 || extents.top < 0 || extents.width < 0 || extents.height < 0)
+            return;
+        if (extents == m_frame)
+            return;
+        m_frame = extents;
+        resize_client();
+        if (m_placed)
+            gtk_window_move(GTK_WINDOW(m_window.get()), m_x, m_y);
+    }
+
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self)
+    {
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        const platform::Modifiers modifiers{(event->state & GDK_SHIFT_MASK) != 0 || event->keyval == GDK_KEY_ISO_Left_Tab,
+                                            (event->state & GDK_CONTROL_MASK) != 0,
+                                            (event->state & GDK_MOD1_MASK) != 0};
+        return window->m_listener.on_key(key_of(event->keyval), modifiers);
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        static_cast<GtkWindowImpl*>(self)->m_listener.on_close_requested();
+        return TRUE; // the listener destroys the window itself when the close goes ahead
+    }
+
+    static void on_destroy(GtkWidget*, gpointer self)
+    {
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        if (window->m_destroyed)
+            return;
+        window->m_destroyed = true;
+        window->m_listener.on_destroyed();
+    }
+
+    static void on_set_focus(GtkWindow*, GtkWidget* widget, gpointer self)
+    {
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        if (!window->m_destroyed)
+            window->m_listener.on_focus_moved(widget ? control_tag_of(widget) : std::nullopt);
+    }
+
+    static void on_active(GObject*, GParamSpec*, gpointer self)
+    {
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        if (!window->m_destroyed)
+            window->m_listener.on_activation_changed(gtk_window_is_active(GTK_WINDOW(window->m_window.get())));
+    }
+
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self)
+    {
+        static_cast<GtkWindowImpl*>(self)->update_frame();
+        return FALSE;
+    }
+
+    static gboolean on_property(GtkWidget*, GdkEventProperty* event, gpointer self)
+    {
+        if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+            static_cast<GtkWindowImpl*>(self)->update_frame();
+        return FALSE;
+    }
+
+    platform::WindowListener& m_listener;
+    GObjectPtr<GtkWidget> m_window;
+    GtkWidget* m_client = nullptr;
+    std::vector<SignalConnection> m_connections;
+    platform::Size m_outer;
+    platform::Rect m_frame; // left, top, right, bottom
+    int m_x = 0;
+    int m_y = 0;
+    bool m_placed = false;
+    bool m_destroyed = false;
+};
+
+} // namespace
+
+void set_control_tag(GtkWidget* widget, platform::ControlTag tag)
+{
+    g_object_set_data(G_OBJECT(widget), tag_key, GUINT_TO_POINTER(tag));
+}
+
+std::optional<platform::ControlTag> control_tag_of(GtkWidget* widget)
+{
+    for (GtkWidget* w = widget; w; w = gtk_widget_get_parent(w)) {
+        if (gpointer data = g_object_get_data(G_OBJECT(w), tag_key))
+            return static_cast<platform::ControlTag>(GPOINTER_TO_UINT(data));
+    }
+    return std::nullopt;
+}
+
+GtkFixed* client_area_of(platform::Window& window) { return static_cast<GtkWindowImpl&>(window).client_area(); }
+
+std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& spec, platform::WindowListener& listener)
+{
+    return std::make_unique<GtkWindowImpl>(spec, listener);
+}
+
+} // namespace quendal::gtk
