@@ -1,6 +1,7 @@
 // The web-engine module: WebKitGTK views and the translation of their signals.
 // Built as a module of its own so that the program itself never links the engine.
 #include "platform/gtk/gtk_web_engine.h"
+#include "platform/gtk/gtk_web_engine_internal.h"
 
 #include <gmodule.h>
 #include <webkit2/webkit2.h>
@@ -26,7 +27,10 @@ struct ViewState {
     bool silent = false;
     bool can_go_back = false;
     bool can_go_forward = false;
+    gint64 last_crash = 0; // monotonic microseconds
 };
+
+constexpr gint64 crash_loop_window_us = 5 * G_USEC_PER_SEC;
 
 ViewState* state_of(gpointer view)
 {
@@ -96,11 +100,12 @@ void on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoi
     }
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data)
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data)
 {
-    auto* state = static_cast<ViewState*>(data);
-    state->listener->on_new_window();
-    return nullptr;
+    // The view's own page stays as it is; the new one gets a window of its own.
+    if (!static_cast<ViewState*>(data)->listener->on_new_window())
+        return nullptr;
+    return open_page_window(view);
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
@@ -113,11 +118,32 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     return TRUE;
 }
 
+// A page whose web process ends unexpectedly is loaded again, once per crash; a
+// second crash soon after leaves an empty page rather than a loop of reloads.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* state = static_cast<ViewState*>(data);
+    const gint64 now = g_get_monotonic_time();
+    const bool recently = state->last_crash != 0 && now - state->last_crash < crash_loop_window_us;
+    state->last_crash = now;
+    if (recently) {
+        webkit_web_view_load_uri(view, "about:blank");
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && *uri)
+        webkit_web_view_load_uri(view, uri);
+    else
+        webkit_web_view_reload(view);
+}
+
 class WebKitEngine final : public WebEngine {
 public:
     GtkWidget* create_view(const platform::WebViewSpec& spec, platform::WebViewListener& listener) override
     {
-        GtkWidget* widget = webkit_web_view_new();
+        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(), nullptr));
         if (!widget)
             return nullptr;
         auto* view = WEBKIT_WEB_VIEW(widget);
@@ -134,6 +160,10 @@ public:
         g_signal_connect_object(webkit_web_view_get_back_forward_list(view), "changed",
                                 G_CALLBACK(on_history_changed), view, G_CONNECT_DEFAULT);
 
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
+        apply_common_settings(view);
+        support_full_screen(view);
+
         // The engine has no offline mode, so the offline flag asks for nothing here.
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_zoom_text_only(settings, TRUE);
@@ -144,11 +174,12 @@ public:
         }
         return widget;
     }
-
-    void set_view_shown(GtkWidget*, bool) override {}
 };
 
 } // namespace
+
+void apply_common_settings(WebKitWebView*) {}
+
 } // namespace quendal::gtk
 
 extern "C" G_MODULE_EXPORT quendal::gtk::WebEngine* quendal_web_engine()

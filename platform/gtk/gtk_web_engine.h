@@ -15,8 +15,6 @@ public:
     // settings and navigating to the start address; nullptr when the engine
     // refuses. The listener must outlive the view.
     virtual GtkWidget* create_view(const platform::WebViewSpec& spec, platform::WebViewListener& listener) = 0;
-    // Hidden views stay running; the engine may need to know.
-    virtual void set_view_shown(GtkWidget* view, bool shown) = 0;
 
 protected:
     ~WebEngine() = default;

@@ -42,10 +42,15 @@ WebEngine* load_engine()
     return nullptr;
 }
 
+// A hidden page's view is parked outside the window instead of being unmapped:
+// the engine pauses muted video and throttles timers in unmapped views, and a
+// page the user left must keep playing and loading.
+constexpr int parking_offset = -30000;
+
 class GtkWebHost final : public platform::Control {
 public:
-    GtkWebHost(WebEngine& engine, GtkWidget* view, GtkFixed* parent, const platform::WebViewSpec& spec)
-        : m_engine(engine), m_view(view)
+    GtkWebHost(GtkWidget* view, GtkFixed* parent, const platform::WebViewSpec& spec)
+        : m_view(view), m_parent(parent), m_place(spec.place)
     {
         m_host = GObjectPtr<GtkWidget>::sink(gtk_event_box_new());
         gtk_widget_set_name(m_host.get(), "quendal-web-host");
@@ -53,27 +58,28 @@ public:
         gtk_widget_set_sensitive(m_host.get(), spec.enabled);
         gtk_container_add(GTK_CONTAINER(m_host.get()), view);
         gtk_widget_show(view);
-        gtk_fixed_put(parent, m_host.get(), spec.place.left, spec.place.top);
+        gtk_fixed_put(parent, m_host.get(), parking_offset, spec.place.top);
         set_control_tag(m_host.get(), spec.tag);
-        m_shown = false;
-        gtk_widget_hide(m_host.get());
+        gtk_widget_show(m_host.get());
     }
 
     ~GtkWebHost() override { gtk_widget_destroy(m_host.get()); }
 
     void set_shown(bool shown) override
     {
+        if (shown == m_shown)
+            return;
         m_shown = shown;
-        gtk_widget_set_visible(m_host.get(), shown);
-        m_engine.set_view_shown(m_view, shown);
+        gtk_fixed_move(m_parent, m_host.get(), shown ? m_place.left : parking_offset, m_place.top);
     }
     bool is_shown() const override { return m_shown; }
     // Focus given to the host goes straight on to the page.
     void focus() override { gtk_widget_grab_focus(m_view); }
 
 private:
-    WebEngine& m_engine;
     GtkWidget* m_view; // owned by the host container
+    GtkFixed* m_parent;
+    platform::Rect m_place;
     GObjectPtr<GtkWidget> m_host;
     bool m_shown = false;
 };
@@ -89,7 +95,7 @@ std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, c
     GtkWidget* view = engine->create_view(spec, listener);
     if (!view)
         return nullptr;
-    return std::make_unique<GtkWebHost>(*engine, view, page_area_of(parent), spec);
+    return std::make_unique<GtkWebHost>(view, page_area_of(parent), spec);
 }
 
 } // namespace quendal::gtk

@@ -58,6 +58,7 @@ public:
         connect("set-focus", G_CALLBACK(on_set_focus));
         connect("notify::is-active", G_CALLBACK(on_active));
         connect("configure-event", G_CALLBACK(on_configure));
+        connect("focus", G_CALLBACK(on_toolkit_focus_move));
         connect("property-notify-event", G_CALLBACK(on_property));
         gtk_widget_add_events(m_window.get(), GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
     }
@@ -156,6 +157,10 @@ private:
                                             (event->state & GDK_MOD1_MASK) != 0};
         return window->m_listener.on_key(key_of(event->keyval), modifiers);
     }
+
+    // The window moves the focus itself (Tab, page switch). The toolkit's own focus
+    // chain would also reach the parked views of hidden pages, so it is kept out.
+    static gboolean on_toolkit_focus_move(GtkWidget*, GtkDirectionType, gpointer) { return TRUE; }
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self)
     {

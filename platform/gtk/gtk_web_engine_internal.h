@@ -1,0 +1,26 @@
+// What the web-engine module's files share among themselves.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <webkit2/webkit2.h>
+
+namespace quendal::gtk {
+
+// The one web context of the process: website data under the user's XDG
+// folders, the web-process sandbox where it can run.
+WebKitWebContext* shared_web_context();
+
+// New windows that a page asks for open here: a top-level window of the
+// program's own around a view related to `opener`. Returns the new view with a
+// floating reference, as the engine's "create" signal expects.
+GtkWidget* open_page_window(WebKitWebView* opener);
+
+// Wires a view that a page may put into full screen: it then fills the screen in
+// a window of its own and goes back to its place when full screen ends.
+void support_full_screen(WebKitWebView* view);
+
+// Configuration shared by the views of the pages and the windows pages open.
+void apply_common_settings(WebKitWebView* view);
+
+} // namespace quendal::gtk
