@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace quendal::gtk {
@@ -139,6 +141,81 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         webkit_web_view_reload(view);
 }
 
+// Views start their pages in the order they were made. Each view has a web
+// process of its own, and a later view's process could reach the network
+// first; so a view's start waits until the previous view's load is under way
+// (or failed, or a moment has passed), which costs it a few milliseconds.
+class StartOrder {
+public:
+    void request(WebKitWebView* view, std::string address)
+    {
+        if (m_gate) {
+            m_waiting.push_back({referenced(view), std::move(address)});
+            return;
+        }
+        start(view, address);
+    }
+
+private:
+    struct Waiting {
+        WebKitWebView* view;
+        std::string address;
+    };
+    static WebKitWebView* referenced(WebKitWebView* view) { return WEBKIT_WEB_VIEW(g_object_ref(view)); }
+
+    void start(WebKitWebView* view, const std::string& address)
+    {
+        m_gate = WEBKIT_WEB_VIEW(g_object_ref(view));
+        m_started = g_signal_connect(view, "load-changed", G_CALLBACK(on_gate_load), this);
+        m_failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_gate_failed), this);
+        m_timeout = g_timeout_add(gate_timeout_ms, on_gate_timeout, this);
+        webkit_web_view_load_uri(view, address.c_str());
+    }
+
+    void open_gate()
+    {
+        if (!m_gate)
+            return;
+        g_signal_handler_disconnect(m_gate, m_started);
+        g_signal_handler_disconnect(m_gate, m_failed);
+        if (m_timeout)
+            g_source_remove(m_timeout);
+        m_timeout = 0;
+        g_object_unref(std::exchange(m_gate, nullptr));
+        if (m_waiting.empty())
+            return;
+        Waiting next = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        start(next.view, next.address);
+        g_object_unref(next.view);
+    }
+
+    static void on_gate_load(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        if (event == WEBKIT_LOAD_STARTED)
+            static_cast<StartOrder*>(self)->open_gate();
+    }
+    static gboolean on_gate_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
+    {
+        static_cast<StartOrder*>(self)->open_gate();
+        return FALSE;
+    }
+    static gboolean on_gate_timeout(gpointer self)
+    {
+        auto* order = static_cast<StartOrder*>(self);
+        order->m_timeout = 0;
+        order->open_gate();
+        return G_SOURCE_REMOVE;
+    }
+
+    static constexpr guint gate_timeout_ms = 500;
+    WebKitWebView* m_gate = nullptr;
+    gulong m_started = 0;
+    gulong m_failed = 0;
+    guint m_timeout = 0;
+    std::vector<Waiting> m_waiting;
+};
+
 class WebKitEngine final : public WebEngine {
 public:
     GtkWidget* create_view(const platform::WebViewSpec& spec, platform::WebViewListener& listener) override
@@ -168,12 +245,13 @@ public:
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_zoom_text_only(settings, TRUE);
         webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(spec.text_size, 0, 4))]);
-        if (!spec.start_address.empty()) {
-            const std::string address(spec.start_address);
-            webkit_web_view_load_uri(view, address.c_str());
-        }
+        if (!spec.start_address.empty())
+            m_starts.request(view, std::string(spec.start_address));
         return widget;
     }
+
+private:
+    StartOrder m_starts;
 };
 
 } // namespace

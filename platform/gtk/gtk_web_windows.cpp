@@ -10,7 +10,8 @@ namespace quendal::gtk {
 namespace {
 
 // What a page asks for is a wish: a window is never smaller than this, nor
-// larger than the screen. A `target=_blank` link asks for 100 × 100.
+// larger than the screen. A `target=_blank` link asks for 100 × 100, which
+// means "no size given".
 constexpr int min_page_window_width = 480;
 constexpr int min_page_window_height = 360;
 constexpr int default_page_window_width = 1000;
@@ -32,8 +33,9 @@ void show_page_window(WebKitWebView* view, gpointer window)
     GdkRectangle screen{0, 0, 1920, 1080};
     if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default()))
         gdk_monitor_get_workarea(monitor, &screen);
-    int width = asked.width >= min_page_window_width ? asked.width : default_page_window_width;
-    int height = asked.height >= min_page_window_height ? asked.height : default_page_window_height;
+    const bool size_given = asked.width > 100 || asked.height > 100;
+    int width = size_given ? std::max(asked.width, min_page_window_width) : default_page_window_width;
+    int height = size_given ? std::max(asked.height, min_page_window_height) : default_page_window_height;
     width = std::min(width, screen.width);
     height = std::min(height, screen.height);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
