@@ -1,0 +1,349 @@
+// The program's start window as described: settings, pages, controls, bindings, addresses.
+#include "ui/window_description.h"
+
+#include "ui/links_page.h"
+#include "ui/page_rules.h"
+#include "ui/resources.h"
+
+#include "fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace quendal::ui {
+namespace {
+
+const WindowDescription& program() { return program_windows()[0]; }
+
+const ControlRecord& control(ControlNumber number)
+{
+    const ControlRecord* record = find_control(program(), number);
+    if (!record)
+        throw std::runtime_error("the description has no control " + std::to_string(number));
+    return *record;
+}
+
+template <class Settings>
+const Settings& settings_of(ControlNumber number)
+{
+    const auto* settings = std::get_if<Settings>(&control(number).settings);
+    if (!settings)
+        throw std::runtime_error("control " + std::to_string(number) + " has settings of another kind");
+    return *settings;
+}
+
+std::string_view address_of(ControlNumber button) { return settings_of<ButtonSettings>(button).address; }
+
+constexpr ControlNumber tabs = 0x16010002;
+constexpr ControlNumber view_1 = 0x16010003;
+constexpr ControlNumber view_2 = 0x16010004;
+constexpr ControlNumber button_1 = 0x16010005;
+constexpr ControlNumber button_2 = 0x16010008;
+constexpr ControlNumber button_3 = 0x1601000A;
+constexpr ControlNumber button_4 = 0x1601000C;
+constexpr ControlNumber label_1 = 0x1601000E;
+constexpr ControlNumber picture_1 = 0x1601000F;
+constexpr ControlNumber button_5 = 0x16010010;
+constexpr ControlNumber label_2 = 0x16010011;
+
+TEST(ProgramWindow, IsTheStartWindowAndTheOnlyOne)
+{
+    ASSERT_EQ(program_windows().size(), 1u);
+    EXPECT_EQ(start_window_number, 0x52010001u);
+    EXPECT_EQ(find_window(program_windows(), start_window_number), &program());
+    EXPECT_EQ(find_window(program_windows(), 0x52010002), nullptr);
+    EXPECT_EQ(find_window({}, start_window_number), nullptr);
+}
+
+TEST(ProgramWindow, Settings)
+{
+    const WindowSettings& w = program().window;
+    EXPECT_EQ(w.number, 0x52010001u);
+    EXPECT_EQ(w.self, 0x06010000u);
+    // Two blanks between name and version.
+    EXPECT_EQ(w.title, "Quendal\x20\x20" "0.1");
+    EXPECT_EQ(w.width, 904);
+    EXPECT_EQ(w.height, 659);
+    EXPECT_TRUE(w.centred);
+    EXPECT_TRUE(w.esc_closes);
+    EXPECT_FALSE(w.enter_moves_focus);
+    EXPECT_EQ(w.icons, (std::array{ResourceId::IconSmall, ResourceId::IconMedium, ResourceId::IconLarge}));
+}
+
+TEST(ProgramWindow, IconsAreBuiltInPicturesSmallestFirst)
+{
+    const int sizes[] = {16, 32, 48};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto picture = decode_picture(resource_bytes(program().window.icons[i]));
+        ASSERT_TRUE(picture) << "icon " << i;
+        EXPECT_EQ(picture->width, sizes[i]);
+        EXPECT_EQ(picture->height, sizes[i]);
+    }
+}
+
+TEST(ProgramWindow, PageList)
+{
+    EXPECT_EQ(std::vector<ControlNumber>(program().page_list.begin(), program().page_list.end()),
+              (std::vector<ControlNumber>{0x16010003, 0, 0x16010004, 0, 0x16010011, 0x16010010, 0x1601000F,
+                                          0x1601000E, 0x1601000C, 0x1601000A, 0x16010008, 0x16010005}));
+}
+
+std::vector<std::string_view> page_names(int page)
+{
+    std::vector<std::string_view> names;
+    for (ControlNumber number : page_controls(program().page_list, page))
+        names.push_back(control(number).name);
+    return names;
+}
+
+TEST(ProgramWindow, Pages)
+{
+    EXPECT_EQ(page_names(1), (std::vector<std::string_view>{"超文本浏览框1"}));
+    EXPECT_EQ(page_names(2), (std::vector<std::string_view>{"超文本浏览框2"}));
+    EXPECT_EQ(page_names(3), (std::vector<std::string_view>{"透明标签2", "按钮5", "图片框1", "透明标签1", "按钮4",
+                                                            "按钮3", "按钮2", "按钮1"}));
+}
+
+struct Row {
+    std::string_view name;
+    ControlNumber number;
+    ControlKind kind;
+    ControlNumber parent;
+    int left, top, width, height;
+};
+
+using enum ControlKind;
+
+constexpr Row rows[] = {
+    {"透明标签2", 0x16010011, TransparentLabel, tabs, 32, 112, 496, 16},
+    {"按钮5", 0x16010010, Button, tabs, 768, 72, 56, 32},
+    {"图片框1", 0x1601000F, PictureBox, tabs, 16, 136, 840, 424},
+    {"透明标签1", 0x1601000E, TransparentLabel, tabs, 720, 576, 152, 16},
+    {"按钮4", 0x1601000C, Button, tabs, 560, 32, 160, 72},
+    {"按钮3", 0x1601000A, Button, tabs, 376, 32, 160, 72},
+    {"按钮2", 0x16010008, Button, tabs, 192, 32, 160, 72},
+    {"按钮1", 0x16010005, Button, tabs, 8, 32, 160, 72},
+    {"超文本浏览框2", 0x16010004, HtmlView, tabs, 8, 24, 864, 592},
+    {"超文本浏览框1", 0x16010003, HtmlView, tabs, 8, 24, 872, 592},
+    {"选择夹1", 0x16010002, TabControl, 0, 0, 0, 880, 616},
+};
+
+TEST(ProgramControls, TableRowByRow)
+{
+    ASSERT_EQ(program().controls.size(), std::size(rows)) << "no control beyond the table";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const ControlRecord& record = program().controls[i];
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_EQ(record.name, row.name);
+        EXPECT_EQ(record.number, row.number);
+        EXPECT_EQ(record.kind, row.kind);
+        EXPECT_EQ(record.parent, row.parent);
+        EXPECT_EQ(record.left, row.left);
+        EXPECT_EQ(record.top, row.top);
+        EXPECT_EQ(record.width, row.width);
+        EXPECT_EQ(record.height, row.height);
+        EXPECT_EQ(record.tab_stop, row.kind == Button || row.kind == HtmlView);
+        EXPECT_TRUE(record.visible);
+        EXPECT_TRUE(record.enabled);
+        EXPECT_EQ(record.focus_order, 0);
+        EXPECT_EQ(find_control(program(), row.number), &record);
+    }
+    EXPECT_EQ(find_control(program(), 0x16010001), nullptr);
+    EXPECT_EQ(find_control(program(), program().window.self), nullptr);
+}
+
+TEST(ProgramControls, EachKindCarriesItsOwnSettings)
+{
+    for (const ControlRecord& record : program().controls) {
+        SCOPED_TRACE(std::string(record.name));
+        switch (record.kind) {
+        case TabControl: EXPECT_TRUE(std::holds_alternative<TabSettings>(record.settings)); break;
+        case HtmlView: EXPECT_TRUE(std::holds_alternative<HtmlViewSettings>(record.settings)); break;
+        case Button: EXPECT_TRUE(std::holds_alternative<ButtonSettings>(record.settings)); break;
+        case PictureBox: EXPECT_TRUE(std::holds_alternative<PictureSettings>(record.settings)); break;
+        case TransparentLabel: EXPECT_TRUE(std::holds_alternative<LabelSettings>(record.settings)); break;
+        }
+    }
+}
+
+TEST(ProgramControls, TabCaptionsAndFirstPageSelected)
+{
+    const auto& tab = settings_of<TabSettings>(tabs);
+    EXPECT_EQ(tab.captions, (std::array<std::string_view, 3>{"B站视频观看", "视频播放~", "友情链接"}));
+    EXPECT_EQ(tab.selected_page, 1);
+}
+
+TEST(ProgramControls, CreationOrder)
+{
+    std::vector<std::string_view> names;
+    for (const ControlRecord* record : creation_order(program()))
+        names.push_back(record->name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"选择夹1", "超文本浏览框1", "超文本浏览框2", "按钮1", "按钮2",
+                                                    "按钮3", "按钮4", "透明标签1", "图片框1", "按钮5", "透明标签2"}));
+}
+
+bool overlap(const ControlRecord& a, const ControlRecord& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+TEST(ProgramControls, LinksPageControlsDoNotOverlap)
+{
+    const auto page = page_controls(program().page_list, 3);
+    for (std::size_t i = 0; i < page.size(); ++i)
+        for (std::size_t j = i + 1; j < page.size(); ++j)
+            EXPECT_FALSE(overlap(control(page[i]), control(page[j])))
+                << control(page[i]).name << " and " << control(page[j]).name;
+}
+
+TEST(ProgramControls, ChildrenLieInsideTheTabControl)
+{
+    const ControlRecord& tab = control(tabs);
+    for (const ControlRecord& record : program().controls) {
+        if (record.number == tabs)
+            continue;
+        EXPECT_GE(record.left, 0) << record.name;
+        EXPECT_GE(record.top, 0) << record.name;
+        EXPECT_LE(record.left + record.width, tab.width) << record.name;
+        EXPECT_LE(record.top + record.height, tab.height) << record.name;
+    }
+}
+
+TEST(ProgramBindings, OneClickHandlerPerLinkButton)
+{
+    const std::vector<std::tuple<ControlNumber, EventIndex, HandlerId>> expected{
+        {button_1, 0, HandlerId::ClickButton1}, {button_2, 0, HandlerId::ClickButton2},
+        {button_3, 0, HandlerId::ClickButton3}, {button_4, 0, HandlerId::ClickButton4},
+        {button_5, 0, HandlerId::ClickButton5}};
+    std::vector<std::tuple<ControlNumber, EventIndex, HandlerId>> actual;
+    for (const EventBinding& b : program().bindings)
+        actual.emplace_back(b.control, b.index, b.handler);
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(button_event::clicked, 0);
+}
+
+TEST(ProgramBindings, EveryBindingResolvesToCode)
+{
+    testing::FakePlatform fake;
+    for (const EventBinding& b : program().bindings) {
+        const ControlRecord* record = find_control(program(), b.control);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(resolve_handler(b.handler, *record, fake)) << record->name;
+    }
+    EXPECT_TRUE(fake.calls.empty()) << "resolving runs no handler";
+}
+
+// --- addresses and texts ---
+
+struct Url {
+    std::string scheme, host, path, query, fragment;
+};
+
+// Enough of an address parser for the shapes used here.
+std::optional<Url> parse(std::string_view address)
+{
+    static const std::regex shape(R"(^([a-z]+)://([^/?#]+)([^?#]*)(?:\?([^#]*))?(?:#(.*))?$)");
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_match(address.begin(), address.end(), m, shape))
+        return std::nullopt;
+    return Url{m[1].str(), m[2].str(), m[3].str(), m[4].str(), m[5].str()};
+}
+
+TEST(ProgramAddresses, Button1IsABareHttpHost)
+{
+    const auto url = parse(address_of(button_1));
+    ASSERT_TRUE(url) << address_of(button_1);
+    EXPECT_EQ(url->scheme, "http");
+    EXPECT_NE(url->host.find('.'), std::string::npos);
+    EXPECT_EQ(url->path, "") << "no path and no trailing /";
+    EXPECT_FALSE(address_of(button_1).ends_with('/'));
+}
+
+TEST(ProgramAddresses, Button2HasNoScheme)
+{
+    const std::string_view address = address_of(button_2);
+    EXPECT_TRUE(address.starts_with("www.")) << address;
+    EXPECT_EQ(address.find("://"), std::string_view::npos) << address;
+    EXPECT_EQ(address.find(':'), std::string_view::npos) << address;
+}
+
+TEST(ProgramAddresses, Button3IsAWwwHostWithoutTrailingSlash)
+{
+    const std::string_view address = address_of(button_3);
+    EXPECT_TRUE(address.starts_with("http://www.")) << address;
+    EXPECT_FALSE(address.ends_with('/')) << address;
+    ASSERT_TRUE(parse(address));
+    EXPECT_EQ(parse(address)->path, "");
+}
+
+TEST(ProgramAddresses, Button4IsAWwwHostWithTrailingSlash)
+{
+    const std::string_view address = address_of(button_4);
+    EXPECT_TRUE(address.starts_with("http://www.")) << address;
+    EXPECT_TRUE(address.ends_with('/')) << address;
+    ASSERT_TRUE(parse(address));
+    EXPECT_EQ(parse(address)->path, "/");
+}
+
+TEST(ProgramAddresses, Button5IsAShareCode)
+{
+    const std::string address(address_of(button_5));
+    EXPECT_TRUE(std::regex_match(address, std::regex(R"(^http://[a-z0-9-]+(\.[a-z0-9-]+)+/s/[A-Za-z0-9_-]+$)")))
+        << address;
+}
+
+TEST(ProgramAddresses, AllFiveDiffer)
+{
+    const std::set<std::string_view> distinct{address_of(button_1), address_of(button_2), address_of(button_3),
+                                              address_of(button_4), address_of(button_5)};
+    EXPECT_EQ(distinct.size(), 5u);
+}
+
+TEST(ProgramTexts, AuthorNamedOnButton5AndInBothLabels)
+{
+    const std::string author(settings_of<ButtonSettings>(button_5).caption);
+    ASSERT_FALSE(author.empty());
+    EXPECT_EQ(settings_of<LabelSettings>(label_2).text, "木有福利是不会有人下载的———" + author);
+    EXPECT_EQ(settings_of<LabelSettings>(label_1).text, "by：" + author);
+}
+
+TEST(ProgramTexts, LinkButtonsHaveCaptions)
+{
+    for (ControlNumber b : {button_1, button_2, button_3, button_4, button_5})
+        EXPECT_FALSE(settings_of<ButtonSettings>(b).caption.empty()) << control(b).name;
+}
+
+TEST(ProgramTexts, PictureNamesTheBuiltInPictureAndDescribesIt)
+{
+    const auto& picture = settings_of<PictureSettings>(picture_1);
+    EXPECT_EQ(picture.picture, ResourceId::LinksPicture);
+    EXPECT_FALSE(picture.description.empty());
+}
+
+TEST(ProgramAddresses, FirstViewStartsAtTheVideoSite)
+{
+    EXPECT_EQ(settings_of<HtmlViewSettings>(view_1).start_address, "http://www.bilibili.com/");
+}
+
+TEST(ProgramAddresses, SecondViewStartsAtThePlayer)
+{
+    const std::string_view address = settings_of<HtmlViewSettings>(view_2).start_address;
+    const auto url = parse(address);
+    ASSERT_TRUE(url) << address;
+    EXPECT_EQ(url->scheme, "http");
+    EXPECT_EQ(url->path, "/player/180795835/");
+    EXPECT_EQ(url->fragment, "fr=0005-002f");
+    EXPECT_TRUE(url->query.starts_with("to=")) << url->query;
+    EXPECT_EQ(url->query.find('&'), std::string::npos) << "the single key to";
+    EXPECT_EQ(url->query.find(';'), std::string::npos);
+    const bool reserved_host = std::regex_match(url->host, std::regex(R"(^([a-z0-9-]+\.)*example\.(com|net|org)$)"));
+    EXPECT_TRUE(reserved_host) << url->host;
+}
+
+} // namespace
+} // namespace quendal::ui

@@ -1,0 +1,197 @@
+// The HTML view kind: loading percentage, engine settings and the events it raises.
+#include "ui/html_view.h"
+
+#include "fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace quendal::ui {
+namespace {
+
+using testing::RecordingSink;
+
+struct PercentCase {
+    std::int64_t progress;
+    std::int64_t maximum;
+    std::int32_t expected;
+};
+
+class LoadingPercent : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(LoadingPercent, RoundsHalvesAwayFromZero)
+{
+    const PercentCase& c = GetParam();
+    EXPECT_EQ(loading_percent(c.progress, c.maximum), c.expected) << c.progress << "/" << c.maximum;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadingPercent,
+                         ::testing::Values(PercentCase{1, 3, 33}, PercentCase{2, 3, 67}, PercentCase{1, 2, 50},
+                                           PercentCase{1, 200, 1},   // exactly 0.5 rounds up
+                                           PercentCase{1, 201, 0},   // just below 0.5
+                                           PercentCase{-1, 200, -1}, // -0.5 rounds away from zero
+                                           PercentCase{-1, 201, 0}, PercentCase{1, -200, -1},
+                                           PercentCase{-1, -200, 1}, PercentCase{3, 200, 2}, // 1.5
+                                           PercentCase{5, 0, 100}, PercentCase{0, 0, 100}, PercentCase{-5, 0, 100},
+                                           PercentCase{0, 7, 0}, PercentCase{7, 7, 100},
+                                           PercentCase{1000000, 1000000, 100},
+                                           // A large download: the product must not overflow 32 bits.
+                                           PercentCase{3'000'000'000, 4'000'000'000, 75}));
+
+// --- engine settings ---
+
+constexpr ControlKind kind = ControlKind::HtmlView;
+
+constexpr ControlRecord views[] = {
+    {0x31, "unset", kind, 0x10, 1, 2, 30, 40, true, true, true, 0, HtmlViewSettings{{}, {}, {}, "http://u.example.com/"}},
+    {0x32, "large", kind, 0x10, 0, 0, 1, 1, true, true, true, 0, HtmlViewSettings{7, true, true, "about:blank"}},
+    {0x33, "small", kind, 0x10, 0, 0, 1, 1, true, false, true, 0, HtmlViewSettings{-3, false, true, ""}},
+    {0x34, "edge", kind, 0x10, 0, 0, 1, 1, true, true, true, 0, HtmlViewSettings{4, true, false, ""}},
+    {0x35, "zero", kind, 0x10, 0, 0, 1, 1, true, true, true, 0, HtmlViewSettings{0, {}, {}, ""}},
+    {0x36, "no_settings", kind, 0x10, 5, 6, 7, 8, true, true, true, 0, std::monostate{}},
+};
+
+TEST(WebViewSpec, DefaultsWhereTheDescriptionIsSilent)
+{
+    const platform::WebViewSpec spec = web_view_spec(views[0]);
+    EXPECT_EQ(spec.tag, 0x31u);
+    EXPECT_EQ(spec.place, (platform::Rect{1, 2, 30, 40}));
+    EXPECT_TRUE(spec.enabled);
+    EXPECT_EQ(spec.text_size, 2);
+    EXPECT_FALSE(spec.offline);
+    EXPECT_FALSE(spec.silent);
+    EXPECT_EQ(spec.start_address, "http://u.example.com/");
+}
+
+TEST(WebViewSpec, DescriptionValuesWinAndTextSizeIsClamped)
+{
+    struct Expected {
+        int text_size;
+        bool offline, silent, enabled;
+    };
+    const Expected expected[] = {{4, true, true, true}, {0, false, true, false}, {4, true, false, true},
+                                 {0, false, false, true}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const platform::WebViewSpec spec = web_view_spec(views[i + 1]);
+        SCOPED_TRACE(std::string(views[i + 1].name));
+        EXPECT_EQ(spec.text_size, expected[i].text_size);
+        EXPECT_EQ(spec.offline, expected[i].offline);
+        EXPECT_EQ(spec.silent, expected[i].silent);
+        EXPECT_EQ(spec.enabled, expected[i].enabled);
+    }
+    EXPECT_EQ(web_view_spec(views[1]).start_address, "about:blank");
+}
+
+TEST(WebViewSpec, RecordWithoutViewSettingsGetsTheDefaults)
+{
+    const platform::WebViewSpec spec = web_view_spec(views[5]);
+    EXPECT_EQ(spec.tag, 0x36u);
+    EXPECT_EQ(spec.place, (platform::Rect{5, 6, 7, 8}));
+    EXPECT_EQ(spec.text_size, 2);
+    EXPECT_FALSE(spec.offline);
+    EXPECT_FALSE(spec.silent);
+    EXPECT_TRUE(spec.start_address.empty());
+}
+
+TEST(WebViewSpec, ProgramViews)
+{
+    const WindowDescription& program = program_windows()[0];
+    const platform::WebViewSpec first = web_view_spec(*find_control(program, 0x16010003));
+    EXPECT_EQ(first.place, (platform::Rect{8, 24, 872, 592}));
+    EXPECT_EQ(first.start_address, "http://www.bilibili.com/");
+    const platform::WebViewSpec second = web_view_spec(*find_control(program, 0x16010004));
+    EXPECT_EQ(second.place, (platform::Rect{8, 24, 864, 592}));
+    for (const auto& spec : {first, second}) {
+        EXPECT_EQ(spec.text_size, 2);
+        EXPECT_FALSE(spec.offline);
+        EXPECT_FALSE(spec.silent);
+        EXPECT_TRUE(spec.enabled);
+    }
+}
+
+// --- events ---
+
+constexpr WindowNumber window = 0x52010001;
+constexpr ControlNumber view = 0x16010003;
+
+using Call = void (*)(HtmlView&);
+
+struct EventCase {
+    const char* what;
+    Call call;
+    EventIndex index;
+    std::vector<std::int32_t> arguments;
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.what; }
+
+class HtmlViewEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(HtmlViewEvents, EachReportRaisesItsEventOnce)
+{
+    RecordingSink sink;
+    HtmlView listener(sink, window, view);
+    GetParam().call(listener);
+    ASSERT_EQ(sink.events.size(), 1u);
+    const Event& e = sink.events[0];
+    EXPECT_EQ(e.window, window);
+    EXPECT_EQ(e.control, view);
+    EXPECT_EQ(e.index, GetParam().index);
+    EXPECT_EQ(e.arguments, GetParam().arguments);
+}
+
+using platform::WebViewListener;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, HtmlViewEvents,
+    ::testing::Values(
+        EventCase{"before_navigate", [](HtmlView& v) { (void)v.on_before_navigate(); }, 0, {}},
+        EventCase{"navigate_complete", [](HtmlView& v) { v.on_navigate_complete(); }, 1, {}},
+        EventCase{"download_begin", [](HtmlView& v) { v.on_download_begin(); }, 2, {}},
+        EventCase{"progress_third", [](HtmlView& v) { v.on_progress(1, 3); }, 3, {33}},
+        EventCase{"progress_half", [](HtmlView& v) { v.on_progress(1, 200); }, 3, {1}},
+        EventCase{"progress_no_maximum", [](HtmlView& v) { v.on_progress(5, 0); }, 3, {100}},
+        EventCase{"download_complete", [](HtmlView& v) { v.on_download_complete(); }, 4, {}},
+        EventCase{"document_complete", [](HtmlView& v) { v.on_document_complete(); }, 5, {}},
+        EventCase{"status_text", [](HtmlView& v) { v.on_status_text_changed(); }, 6, {}},
+        EventCase{"title", [](HtmlView& v) { v.on_title_changed(); }, 7, {}},
+        EventCase{"back_available",
+                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Back, true); }, 8, {1, 1}},
+        EventCase{"forward_unavailable",
+                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Forward, false); }, 8, {0, 0}},
+        EventCase{"new_window", [](HtmlView& v) { (void)v.on_new_window(); }, 9, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct QuestionCase {
+    const char* what;
+    Answer answer;
+    bool goes_ahead;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.what; }
+
+class HtmlViewQuestions : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(HtmlViewQuestions, OnlyAnExplicitZeroHoldsTheEngineBack)
+{
+    RecordingSink sink;
+    sink.answer = [answer = GetParam().answer](const Event&) { return answer; };
+    HtmlView listener(sink, window, view);
+    EXPECT_EQ(listener.on_before_navigate(), GetParam().goes_ahead);
+    EXPECT_EQ(listener.on_new_window(), GetParam().goes_ahead);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0].index, html_view_event::about_to_navigate);
+    EXPECT_EQ(sink.events[1].index, html_view_event::about_to_open_window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HtmlViewQuestions,
+                         ::testing::Values(QuestionCase{"no_handler", {false, std::nullopt}, true},
+                                           QuestionCase{"handler_without_value", {true, std::nullopt}, true},
+                                           QuestionCase{"handler_says_0", {true, 0}, false},
+                                           QuestionCase{"handler_says_1", {true, 1}, true},
+                                           QuestionCase{"handler_says_minus_1", {true, -1}, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace quendal::ui
