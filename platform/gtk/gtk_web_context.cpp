@@ -6,6 +6,9 @@
 namespace quendal::gtk {
 namespace {
 
+// A video page needs a few hundred megabytes; two gigabytes is a runaway.
+constexpr guint memory_limit_mb = 2048;
+
 // The engine aborts the whole process when its sandbox cannot start, so the
 // sandbox is asked for only after a quick trial run of the same tools.
 bool sandbox_can_run()
@@ -34,7 +37,19 @@ WebKitWebContext* make_context()
     g_autofree char* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager), cookies,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    // One runaway page must not take the machine's memory: past the limit the
+    // engine releases what it can, and at the kill threshold it ends the page's
+    // process, which the view then treats as a crash.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, memory_limit_mb);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
+    webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    guard_context(context);
     if (sandbox_can_run())
         webkit_web_context_set_sandbox_enabled(context, TRUE);
     return context;

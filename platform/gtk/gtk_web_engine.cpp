@@ -26,13 +26,9 @@ constexpr std::int64_t progress_scale = 1'000'000;
 
 struct ViewState {
     platform::WebViewListener* listener = nullptr;
-    bool silent = false;
     bool can_go_back = false;
     bool can_go_forward = false;
-    gint64 last_crash = 0; // monotonic microseconds
 };
-
-constexpr gint64 crash_loop_window_us = 5 * G_USEC_PER_SEC;
 
 ViewState* state_of(gpointer view)
 {
@@ -108,37 +104,6 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data
     if (!static_cast<ViewState*>(data)->listener->on_new_window())
         return nullptr;
     return open_page_window(view);
-}
-
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
-{
-    if (!static_cast<ViewState*>(data)->silent)
-        return FALSE; // the engine's own dialog
-    // Silent: answered as if the user had taken every default.
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
-        webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
-    return TRUE;
-}
-
-// A page whose web process ends unexpectedly is loaded again, once per crash; a
-// second crash soon after leaves an empty page rather than a loop of reloads.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
-{
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        return;
-    auto* state = static_cast<ViewState*>(data);
-    const gint64 now = g_get_monotonic_time();
-    const bool recently = state->last_crash != 0 && now - state->last_crash < crash_loop_window_us;
-    state->last_crash = now;
-    if (recently) {
-        webkit_web_view_load_uri(view, "about:blank");
-        return;
-    }
-    const char* uri = webkit_web_view_get_uri(view);
-    if (uri && *uri)
-        webkit_web_view_load_uri(view, uri);
-    else
-        webkit_web_view_reload(view);
 }
 
 // Views start their pages in the order they were made. Each view has a web
@@ -224,7 +189,7 @@ public:
         if (!widget)
             return nullptr;
         auto* view = WEBKIT_WEB_VIEW(widget);
-        auto* state = new ViewState{&listener, spec.silent};
+        auto* state = new ViewState{&listener};
         g_object_set_data_full(G_OBJECT(view), "quendal-view-state", state,
                                [](gpointer p) { delete static_cast<ViewState*>(p); });
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
@@ -233,11 +198,10 @@ public:
         g_signal_connect(view, "notify::title", G_CALLBACK(on_title), state);
         g_signal_connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target), state);
         g_signal_connect(view, "create", G_CALLBACK(on_create), state);
-        g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
         g_signal_connect_object(webkit_web_view_get_back_forward_list(view), "changed",
                                 G_CALLBACK(on_history_changed), view, G_CONNECT_DEFAULT);
 
-        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
+        guard_view(view, spec.silent);
         apply_common_settings(view);
         support_full_screen(view);
 

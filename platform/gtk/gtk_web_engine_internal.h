@@ -20,6 +20,11 @@ GtkWidget* open_page_window(WebKitWebView* opener);
 // a window of its own and goes back to its place when full screen ends.
 void support_full_screen(WebKitWebView* view);
 
+// Defences against what pages can do: dialog floods, crash loops, downloads
+// that nobody asked for. `silent` answers every script dialog with its default.
+void guard_view(WebKitWebView* view, bool silent);
+void guard_context(WebKitWebContext* context);
+
 // Configuration shared by the views of the pages and the windows pages open.
 void apply_common_settings(WebKitWebView* view);
 

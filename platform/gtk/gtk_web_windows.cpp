@@ -160,6 +160,7 @@ GtkWidget* open_page_window(WebKitWebView* opener)
     // and windows that a script fills in afterwards work.
     GtkWidget* view = webkit_web_view_new_with_related_view(opener);
     apply_common_settings(WEBKIT_WEB_VIEW(view));
+    guard_view(WEBKIT_WEB_VIEW(view), false);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect_object(view, "ready-to-show", G_CALLBACK(show_page_window), window, G_CONNECT_DEFAULT);
