@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Where the window opens: centred on the screen by its outer frame, even
+when the screen is smaller than the window."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from quendal_ui import OUTER_SIZE  # noqa: E402
+
+
+class WindowPlacement(harness.QuendalTestCase):
+    # The program centres its outer frame with integer maths that truncates
+    # toward zero and never pulls the window back on screen.
+    SCREENS = [
+        ((1366, 768), (231, 54)),
+        ((800, 600), (-52, -29)),     # -29.5 -> -29, not -30
+        ((1025, 701), (60, 21)),      # 60.5 -> 60
+        ((799, 599), (-52, -30)),     # -52.5 -> -52
+    ]
+
+    def test_outer_size_and_position(self):
+        for screen, origin in self.SCREENS:
+            with self.subTest(screen=screen):
+                s = self.session(screen=screen, label=f"{screen[0]}x{screen[1]}")
+                app = self.launch(s)
+                outer = app.settled_outer_geometry()
+                frame = app.frame_geometry()
+                s.screenshot("placed")
+                detail = (f"outer {outer}, frame window {frame}, extents {app.frame_extents()},"
+                          f" client {app.client_geometry()}, hints {app.normal_hints()}")
+                self.assertEqual(outer[2:], OUTER_SIZE, detail)
+                self.assertEqual(outer[:2], origin, detail)
+                self.assertEqual(frame, outer, "frame window and _NET_FRAME_EXTENTS disagree")
+                s.close()
+
+
+if __name__ == "__main__":
+    harness.main()
