@@ -9,7 +9,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from quendal_ui import LINKS_PAGE, park_pointer, select_tab, wait_focused_button  # noqa: E402
+from quendal_ui import (  # noqa: E402
+    LINKS_PAGE, WEB_VIEW_ROLES, on_screen, park_pointer, select_tab, wait_focused_button)
 
 EXIT_TIMEOUT = 10.0
 
@@ -43,13 +44,29 @@ class ExitCase(harness.QuendalTestCase):
 class EscapeKey(ExitCase):
     def test_escape_from_web_page(self):
         s = self.session()
+        # Every page reports its focus, so we know the key goes to a web view.
+        s.proxy.handler = harness.reporting_page
         app = self.launch(s)
-        app.wait_look(lambda t: len(t.page_tabs()) == 3)
+
+        def page1_host():
+            tree = app.look()
+            webs = on_screen(app, tree, *WEB_VIEW_ROLES)
+            if len(webs) == 1 and any(ev == "load" for _, ev, _ in s.proxy.page_events(webs[0].name)):
+                return webs[0].name
+            return None
+
+        host = harness.wait_until(page1_host, 20, 0.3)
+        self.assertTrue(host, "page 1's web page never loaded through the proxy:\n" + s.proxy.summary())
         app.activate()
-        # Put keyboard focus inside the web view, as a person reading it would.
-        app.click(440, 330)
+        app.click(440, 330)          # into the page, as a person reading it would
         park_pointer(s)
-        time.sleep(0.5)
+
+        def page_focused():
+            states = [v for _, ev, v in s.proxy.page_events(host) if ev == "focus"]
+            return states and states[-1] == "true"
+
+        self.assertTrue(harness.wait_until(page_focused, 5),
+                        f"page 1 ({host}) does not have focus: {s.proxy.page_events(host)}")
         s.screenshot("before-escape")
         status, took, mapped = self.close_and_watch(s, app, lambda: s.key("Escape"))
         self.assert_clean_exit(status, took, mapped, "Esc on page 1")

@@ -4,6 +4,7 @@ other end-to-end results cannot be trusted."""
 
 import http.client
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -22,7 +23,9 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 class HarnessCase(unittest.TestCase):
     def session(self, **kw):
-        s = harness.Session(os.path.join(artifacts_root(), "harness", self._testMethodName), **kw)
+        where = os.path.join(artifacts_root(), "harness", self._testMethodName)
+        shutil.rmtree(where, ignore_errors=True)
+        s = harness.Session(where, **kw)
         self.addCleanup(s.close)
         return s
 

@@ -16,7 +16,12 @@ class App:
         self.wid = None
         self.cwd = cwd or session.home
         safe = "".join(c if c.isalnum() or c in "-_." else "_" for c in name)
-        self._out = open(os.path.join(session.artifacts, f"{safe}.log"), "ab")
+        log = os.path.join(session.artifacts, f"{safe}.log")
+        n = 1
+        while os.path.exists(log):
+            n += 1
+            log = os.path.join(session.artifacts, f"{safe}-{n}.log")
+        self._out = open(log, "wb")
         self.proc = subprocess.Popen(
             [binary, *self.args], cwd=self.cwd, env=session.env(env),
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=subprocess.STDOUT,

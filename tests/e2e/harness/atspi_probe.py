@@ -41,11 +41,13 @@ def node_info(acc):
         states = sorted(nick(s) for s in acc.get_state_set().get_states())
     except Exception:
         states = []
-    try:
-        e = acc.get_extents(Atspi.CoordType.SCREEN)
-        extents = [e.x, e.y, e.width, e.height]
-    except Exception:
-        extents = None
+    extents = None
+    if role != "application":   # applications have no place on screen
+        try:
+            e = acc.get_extents(Atspi.CoordType.SCREEN)
+            extents = [e.x, e.y, e.width, e.height]
+        except Exception:
+            pass
     return {"role": role, "name": name, "states": states, "extents": extents}
 
 

@@ -58,6 +58,9 @@ class QuendalTestCase(unittest.TestCase):
         app = App(session, self.binary, args=args, cwd=cwd, env=env, name=name)
         if wait:
             app.wait_window()
+            # The program sizes its client once openbox has told it the frame
+            # size; tests start from the window as it then stays.
+            app.settled_outer_geometry()
         return app
 
 

@@ -84,6 +84,40 @@ def default_page(req):
         f"<body><h1>{host}</h1><p>{path}</p></body></html>")
 
 
+_REPORTER = """<script>
+(function () {
+  var host = location.host;
+  function report(ev, value) {
+    var img = new Image();
+    img.src = "http://report.test/event?host=" + encodeURIComponent(host) +
+      "&ev=" + encodeURIComponent(ev) + "&v=" + encodeURIComponent(String(value)) +
+      "&t=" + Date.now();
+  }
+  addEventListener("focus", function () { report("focus", true); });
+  addEventListener("blur", function () { report("focus", false); });
+  addEventListener("keydown", function (e) { report("keydown", e.key); });
+  document.addEventListener("visibilitychange", function () {
+    report("visibility", document.visibilityState);
+  });
+  addEventListener("load", function () {
+    report("load", location.href);
+    report("focus", document.hasFocus());
+  });
+})();
+</script>"""
+
+
+def reporting_page(req):
+    """A page titled after its host that reports load, focus changes, key
+    presses and visibility changes to the report host (see page_events)."""
+    if req.method != "GET":
+        return None
+    host = html.escape(req.host or "?")
+    return Response.html(
+        f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{host}</title>{_REPORTER}"
+        f"</head><body><h1>{host}</h1><p>{html.escape(req.path)}</p></body></html>")
+
+
 class RecordingProxy:
     def __init__(self):
         self._lock = threading.Condition()
@@ -169,6 +203,18 @@ class RecordingProxy:
     def reports(self, after=0):
         """Requests pages made to the report host."""
         return [r for r in self.requests() if r.seq >= after and r.host == REPORT_HOST]
+
+    def page_events(self, host=None, after=0):
+        """(host, event, value) reported by reporting_page pages, in order."""
+        out = []
+        for r in self.reports(after):
+            if r.path != "/event":
+                continue
+            q = r.query
+            h = q.get("host", [""])[0]
+            if host is None or h == host:
+                out.append((h, q.get("ev", [""])[0], q.get("v", [""])[0]))
+        return out
 
     def dump(self, path):
         with open(path, "w", encoding="utf-8") as f:
