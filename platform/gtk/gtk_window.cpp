@@ -3,6 +3,8 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <vector>
 
@@ -70,7 +72,12 @@ public:
             gtk_widget_destroy(m_window.get());
     }
 
-    void show() override { gtk_window_present(GTK_WINDOW(m_window.get())); }
+    void show() override
+    {
+        gtk_widget_realize(m_window.get());
+        ask_frame_extents();
+        gtk_window_present(GTK_WINDOW(m_window.get()));
+    }
 
     void place(int x, int y, platform::Size outer) override
     {
@@ -123,6 +130,51 @@ private:
         const int width = std::max(1, m_outer.width - m_frame.left - m_frame.width);
         const int height = std::max(1, m_outer.height - m_frame.top - m_frame.height);
         gtk_widget_set_size_request(m_client, width, height);
+    }
+
+    // Asks the window manager for the frame it will draw before the window is
+    // mapped, so that the window appears at its exact outer size at once
+    // instead of being resized after it is framed.
+    void ask_frame_extents()
+    {
+        GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
+        if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+            return;
+        GdkScreen* screen = gdk_window_get_screen(gdk_window);
+        if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+            return;
+        Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+        const ::Window xid = GDK_WINDOW_XID(gdk_window);
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = xid;
+        request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+        XFlush(display);
+        const Atom extents_atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        // The window manager answers within a round trip or two; never wait long for it.
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long remaining = 0;
+            unsigned char* data = nullptr;
+            const int status = XGetWindowProperty(display, xid, extents_atom, 0, 4, False, XA_CARDINAL, &type, &format,
+                                                  &count, &remaining, &data);
+            if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+                const auto* values = reinterpret_cast<const long*>(data);
+                m_frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                           static_cast<int>(values[3])};
+                XFree(data);
+                resize_client();
+                return;
+            }
+            if (data)
+                XFree(data);
+            g_usleep(2500);
+        }
     }
 
     void update_frame()
