@@ -16,6 +16,8 @@ REPO = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 config = {
     "binary": os.environ.get("QUENDAL_BINARY") or os.path.join(REPO, "build", "quendal"),
     "artifacts": os.environ.get("QUENDAL_E2E_ARTIFACTS"),
+    # The same program with handlers bound to its web views' events.
+    "probe": os.environ.get("QUENDAL_PROBE") or os.path.join(REPO, "build", "quendal_probe"),
 }
 
 
@@ -68,9 +70,12 @@ def main():
     ap = argparse.ArgumentParser(add_help=False)
     ap.add_argument("--binary")
     ap.add_argument("--artifacts")
+    ap.add_argument("--probe")
     known, rest = ap.parse_known_args()
     if known.binary:
         config["binary"] = known.binary
+    if known.probe:
+        config["probe"] = known.probe
     if known.artifacts:
         config["artifacts"] = known.artifacts
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
