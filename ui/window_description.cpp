@@ -8,17 +8,7 @@ namespace {
 
 using enum ControlKind;
 
-constexpr ControlNumber tab_control = 0x16010002;
-constexpr ControlNumber html_view_1 = 0x16010003;
-constexpr ControlNumber html_view_2 = 0x16010004;
-constexpr ControlNumber button_1 = 0x16010005;
-constexpr ControlNumber button_2 = 0x16010008;
-constexpr ControlNumber button_3 = 0x1601000A;
-constexpr ControlNumber button_4 = 0x1601000C;
-constexpr ControlNumber label_1 = 0x1601000E;
-constexpr ControlNumber picture_1 = 0x1601000F;
-constexpr ControlNumber button_5 = 0x16010010;
-constexpr ControlNumber label_2 = 0x16010011;
+using namespace controls;
 
 // The author of the advertised tool, named on button 5 and in both labels.
 #define QUENDAL_AUTHOR "小岚"

@@ -96,6 +96,21 @@ inline constexpr EventIndex page_changed = 1;
 
 inline constexpr WindowNumber start_window_number = 0x52010001;
 
+// The start window's controls by number.
+namespace controls {
+inline constexpr ControlNumber tab_control = 0x16010002;
+inline constexpr ControlNumber html_view_1 = 0x16010003;
+inline constexpr ControlNumber html_view_2 = 0x16010004;
+inline constexpr ControlNumber button_1 = 0x16010005;
+inline constexpr ControlNumber button_2 = 0x16010008;
+inline constexpr ControlNumber button_3 = 0x1601000A;
+inline constexpr ControlNumber button_4 = 0x1601000C;
+inline constexpr ControlNumber label_1 = 0x1601000E;
+inline constexpr ControlNumber picture_1 = 0x1601000F;
+inline constexpr ControlNumber button_5 = 0x16010010;
+inline constexpr ControlNumber label_2 = 0x16010011;
+}
+
 // All windows the program can create; the shell finds the start window here.
 std::span<const WindowDescription> program_windows();
 

@@ -220,7 +220,23 @@ private:
 
 } // namespace
 
-void apply_common_settings(WebKitWebView*) {}
+void apply_common_settings(WebKitWebView* view)
+{
+    // Without a GPU the engine's GL compositing runs on the CPU and costs several
+    // times what plain software drawing does, video above all.
+    static const bool has_gpu = [] {
+        g_autoptr(GDir) dri = g_dir_open("/dev/dri", 0, nullptr);
+        if (!dri)
+            return false;
+        while (const char* name = g_dir_read_name(dri))
+            if (g_str_has_prefix(name, "renderD"))
+                return true;
+        return false;
+    }();
+    if (!has_gpu)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
 
 } // namespace quendal::gtk
 

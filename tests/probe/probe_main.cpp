@@ -25,8 +25,8 @@ enum ProbeHandler : std::uint16_t {
 
 constexpr HandlerId print_event(EventIndex index) { return HandlerId(PrintEvent + index); }
 
-constexpr ControlNumber view_1 = 0x16010003;
-constexpr ControlNumber view_2 = 0x16010004;
+constexpr ControlNumber view_1 = ui::controls::html_view_1;
+constexpr ControlNumber view_2 = ui::controls::html_view_2;
 
 constexpr EventBinding probe_bindings[] = {
     {view_1, ui::html_view_event::about_to_navigate, HandlerId{FirstNavigationOnly}},
