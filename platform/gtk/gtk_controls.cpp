@@ -16,6 +16,7 @@ constexpr const char* style_sheet = R"css(
 #quendal-tabs > header.top > tabs { margin: 0; }
 #quendal-tabs > header.top > tabs > tab { min-height: 0; padding: 3px 10px; }
 #quendal-page-area button { padding: 0; min-width: 0; min-height: 0; }
+#quendal-web-host { background-color: #ffffff; }
 )css";
 
 // Shared by every control: one widget, shown and hidden as its page is.
