@@ -1,5 +1,5 @@
-// A platform without a display. It keeps a copy of everything the portable layer
-// hands it, because specs point into buffers that are gone once a create call
+// A platform without a display. It copies everything the portable layer hands
+// it, because that points into buffers that are gone once a create call
 // returns, and it lets a test act as the user through the listeners it was given.
 #pragma once
 
@@ -150,20 +150,20 @@ public:
         opened.emplace_back(address);
     }
 
-    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& spec,
+    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& request,
                                                     platform::WindowListener& listener) override;
-    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& spec,
+    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& request,
                                                              platform::TabListener& listener) override;
-    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& spec,
+    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& request,
                                                        platform::WebViewListener& listener) override;
-    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& request,
                                                      platform::ButtonListener& listener) override;
     std::unique_ptr<platform::Control> create_picture_box(platform::TabControl& parent,
-                                                          const platform::PictureSpec& spec) override;
+                                                          const platform::PictureSpec& request) override;
     std::unique_ptr<platform::Control> create_label(platform::TabControl& parent,
-                                                    const platform::LabelSpec& spec) override;
+                                                    const platform::LabelSpec& request) override;
 
-    // Inspection
+    // What a test looks at
     FakeWidget* find(platform::ControlTag tag)
     {
         for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
@@ -389,15 +389,15 @@ private:
     FakeWidget& m_widget;
 };
 
-inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platform::WindowSpec& spec,
+inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platform::WindowSpec& request,
                                                                      platform::WindowListener& listener)
 {
     if (fails(WidgetKind::Window))
         return nullptr;
     FakeWidget& w = add(WidgetKind::Window, 0, {});
-    w.text = spec.title;
-    w.outer = spec.outer;
-    for (auto icon : spec.icons)
+    w.text = request.title;
+    w.outer = request.outer;
+    for (auto icon : request.icons)
         w.icons.emplace_back(icon.begin(), icon.end());
     w.window_listener = &listener;
     auto window = std::make_unique<FakeWindow>(*this, w);
@@ -406,13 +406,13 @@ inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platf
 }
 
 inline std::unique_ptr<platform::TabControl> FakePlatform::create_tab_control(platform::Window&,
-                                                                              const platform::TabSpec& spec,
+                                                                              const platform::TabSpec& request,
                                                                               platform::TabListener& listener)
 {
     if (fails(WidgetKind::Tab))
         return nullptr;
-    FakeWidget& w = add(WidgetKind::Tab, spec.tag, spec.place);
-    for (auto caption : spec.captions)
+    FakeWidget& w = add(WidgetKind::Tab, request.tag, request.place);
+    for (auto caption : request.captions)
         w.captions.emplace_back(caption);
     w.page = 1;
     w.tab_listener = &listener;
@@ -422,17 +422,17 @@ inline std::unique_ptr<platform::TabControl> FakePlatform::create_tab_control(pl
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_web_view(platform::TabControl&,
-                                                                        const platform::WebViewSpec& spec,
+                                                                        const platform::WebViewSpec& request,
                                                                         platform::WebViewListener& listener)
 {
     if (fails(WidgetKind::WebView))
         return nullptr;
-    FakeWidget& w = add(WidgetKind::WebView, spec.tag, spec.place);
-    w.text = spec.start_address;
-    w.enabled = spec.enabled;
-    w.text_size = spec.text_size;
-    w.offline = spec.offline;
-    w.silent = spec.silent;
+    FakeWidget& w = add(WidgetKind::WebView, request.tag, request.place);
+    w.text = request.start_address;
+    w.enabled = request.enabled;
+    w.text_size = request.text_size;
+    w.offline = request.offline;
+    w.silent = request.silent;
     w.web_listener = &listener;
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);
     created(w, "web_view");
@@ -440,14 +440,14 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_web_view(platform
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_button(platform::TabControl&,
-                                                                      const platform::ButtonSpec& spec,
+                                                                      const platform::ButtonSpec& request,
                                                                       platform::ButtonListener& listener)
 {
     if (fails(WidgetKind::Button))
         return nullptr;
-    FakeWidget& w = add(WidgetKind::Button, spec.tag, spec.place);
-    w.text = spec.caption;
-    w.enabled = spec.enabled;
+    FakeWidget& w = add(WidgetKind::Button, request.tag, request.place);
+    w.text = request.caption;
+    w.enabled = request.enabled;
     w.button_listener = &listener;
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);
     created(w, "button");
@@ -455,15 +455,15 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_button(platform::
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_picture_box(platform::TabControl&,
-                                                                           const platform::PictureSpec& spec)
+                                                                           const platform::PictureSpec& request)
 {
     if (fails(WidgetKind::PictureBox))
         return nullptr;
-    FakeWidget& w = add(WidgetKind::PictureBox, spec.tag, spec.place);
-    w.description = spec.description;
-    if (spec.picture) {
-        w.picture_size = platform::Size{spec.picture->width, spec.picture->height};
-        w.picture_bgra.assign(spec.picture->bgra.begin(), spec.picture->bgra.end());
+    FakeWidget& w = add(WidgetKind::PictureBox, request.tag, request.place);
+    w.description = request.description;
+    if (request.picture) {
+        w.picture_size = platform::Size{request.picture->width, request.picture->height};
+        w.picture_bgra.assign(request.picture->bgra.begin(), request.picture->bgra.end());
     }
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);
     created(w, "picture_box");
@@ -471,12 +471,12 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_picture_box(platf
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_label(platform::TabControl&,
-                                                                     const platform::LabelSpec& spec)
+                                                                     const platform::LabelSpec& request)
 {
     if (fails(WidgetKind::Label))
         return nullptr;
-    FakeWidget& w = add(WidgetKind::Label, spec.tag, spec.place);
-    w.text = spec.text;
+    FakeWidget& w = add(WidgetKind::Label, request.tag, request.place);
+    w.text = request.text;
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);
     created(w, "label");
     return control;

@@ -52,19 +52,19 @@ constexpr ControlRecord views[] = {
     {0x36, "no_settings", kind, 0x10, 5, 6, 7, 8, true, true, true, 0, std::monostate{}},
 };
 
-TEST(WebViewSpec, DefaultsWhereTheDescriptionIsSilent)
+TEST(WebViewSettings, DefaultsWhereTheDescriptionIsSilent)
 {
-    const platform::WebViewSpec spec = web_view_spec(views[0]);
-    EXPECT_EQ(spec.tag, 0x31u);
-    EXPECT_EQ(spec.place, (platform::Rect{1, 2, 30, 40}));
-    EXPECT_TRUE(spec.enabled);
-    EXPECT_EQ(spec.text_size, 2);
-    EXPECT_FALSE(spec.offline);
-    EXPECT_FALSE(spec.silent);
-    EXPECT_EQ(spec.start_address, "http://u.example.com/");
+    const platform::WebViewSpec request = web_view_spec(views[0]);
+    EXPECT_EQ(request.tag, 0x31u);
+    EXPECT_EQ(request.place, (platform::Rect{1, 2, 30, 40}));
+    EXPECT_TRUE(request.enabled);
+    EXPECT_EQ(request.text_size, 2);
+    EXPECT_FALSE(request.offline);
+    EXPECT_FALSE(request.silent);
+    EXPECT_EQ(request.start_address, "http://u.example.com/");
 }
 
-TEST(WebViewSpec, DescriptionValuesWinAndTextSizeIsClamped)
+TEST(WebViewSettings, DescriptionValuesWinAndTextSizeIsClamped)
 {
     struct Expected {
         int text_size;
@@ -73,28 +73,28 @@ TEST(WebViewSpec, DescriptionValuesWinAndTextSizeIsClamped)
     const Expected expected[] = {{4, true, true, true}, {0, false, true, false}, {4, true, false, true},
                                  {0, false, false, true}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const platform::WebViewSpec spec = web_view_spec(views[i + 1]);
+        const platform::WebViewSpec request = web_view_spec(views[i + 1]);
         SCOPED_TRACE(std::string(views[i + 1].name));
-        EXPECT_EQ(spec.text_size, expected[i].text_size);
-        EXPECT_EQ(spec.offline, expected[i].offline);
-        EXPECT_EQ(spec.silent, expected[i].silent);
-        EXPECT_EQ(spec.enabled, expected[i].enabled);
+        EXPECT_EQ(request.text_size, expected[i].text_size);
+        EXPECT_EQ(request.offline, expected[i].offline);
+        EXPECT_EQ(request.silent, expected[i].silent);
+        EXPECT_EQ(request.enabled, expected[i].enabled);
     }
     EXPECT_EQ(web_view_spec(views[1]).start_address, "about:blank");
 }
 
-TEST(WebViewSpec, RecordWithoutViewSettingsGetsTheDefaults)
+TEST(WebViewSettings, RecordWithoutViewSettingsGetsTheDefaults)
 {
-    const platform::WebViewSpec spec = web_view_spec(views[5]);
-    EXPECT_EQ(spec.tag, 0x36u);
-    EXPECT_EQ(spec.place, (platform::Rect{5, 6, 7, 8}));
-    EXPECT_EQ(spec.text_size, 2);
-    EXPECT_FALSE(spec.offline);
-    EXPECT_FALSE(spec.silent);
-    EXPECT_TRUE(spec.start_address.empty());
+    const platform::WebViewSpec request = web_view_spec(views[5]);
+    EXPECT_EQ(request.tag, 0x36u);
+    EXPECT_EQ(request.place, (platform::Rect{5, 6, 7, 8}));
+    EXPECT_EQ(request.text_size, 2);
+    EXPECT_FALSE(request.offline);
+    EXPECT_FALSE(request.silent);
+    EXPECT_TRUE(request.start_address.empty());
 }
 
-TEST(WebViewSpec, ProgramViews)
+TEST(WebViewSettings, ProgramViews)
 {
     const WindowDescription& program = program_windows()[0];
     const platform::WebViewSpec first = web_view_spec(*find_control(program, 0x16010003));
@@ -102,11 +102,11 @@ TEST(WebViewSpec, ProgramViews)
     EXPECT_EQ(first.start_address, "http://www.bilibili.com/");
     const platform::WebViewSpec second = web_view_spec(*find_control(program, 0x16010004));
     EXPECT_EQ(second.place, (platform::Rect{8, 24, 864, 592}));
-    for (const auto& spec : {first, second}) {
-        EXPECT_EQ(spec.text_size, 2);
-        EXPECT_FALSE(spec.offline);
-        EXPECT_FALSE(spec.silent);
-        EXPECT_TRUE(spec.enabled);
+    for (const auto& request : {first, second}) {
+        EXPECT_EQ(request.text_size, 2);
+        EXPECT_FALSE(request.offline);
+        EXPECT_FALSE(request.silent);
+        EXPECT_TRUE(request.enabled);
     }
 }
 
@@ -156,8 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"document_complete", [](HtmlView& v) { v.on_document_complete(); }, 5, {}},
         EventCase{"status_text", [](HtmlView& v) { v.on_status_text_changed(); }, 6, {}},
         EventCase{"title", [](HtmlView& v) { v.on_title_changed(); }, 7, {}},
+        // Command first, then availability.
         EventCase{"back_available",
                   [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Back, true); }, 8, {1, 1}},
+        EventCase{"back_unavailable",
+                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Back, false); }, 8, {1, 0}},
+        EventCase{"forward_available",
+                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Forward, true); }, 8, {0, 1}},
         EventCase{"forward_unavailable",
                   [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Forward, false); }, 8, {0, 0}},
         EventCase{"new_window", [](HtmlView& v) { (void)v.on_new_window(); }, 9, {}}),

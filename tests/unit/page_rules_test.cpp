@@ -188,6 +188,18 @@ TEST(PageFocus, LowestFocusOrderWinsAndTiesGoToPageListOrder)
     EXPECT_EQ(page_focus(window, 3), ControlNumber{0x41}) << "an HTML view takes the focus like a button";
 }
 
+TEST(PageFocus, PassesAnInvisibleControlBy)
+{
+    constexpr ControlRecord records[] = {
+        {0x10, "tabs", TabControl, 0, 0, 0, 1, 1, true, true, false, 0, TabSettings{}},
+        {0x51, "invisible", Button, 0x10, 0, 0, 1, 1, false, true, true, 0, ButtonSettings{}},
+        {0x52, "visible", Button, 0x10, 0, 0, 1, 1, true, true, true, 0, ButtonSettings{}},
+    };
+    constexpr ControlNumber pages[] = {0x51, 0x52};
+    const WindowDescription window{testing::mini::settings, pages, records, {}};
+    EXPECT_EQ(page_focus(window, 1), ControlNumber{0x52});
+}
+
 // --- Tab cycle ---
 
 TEST(TabCycle, ProgramPageThreeRunsThroughTheButtonsInCreationOrder)
