@@ -1,1 +1,283 @@
+// The links page: click handlers, the address handed to the desktop, and the picture.
+#include "ui/links_page.h"
+
+#include "app/shell.h"
+#include "fake_platform.h"
+#include "platform/desktop_address.h"
+#include "test_windows.h"
+#include "ui/resources.h"
+#include "ui/start_window.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+
+namespace quendal::ui {
+namespace {
+
+using testing::FakePlatform;
+using testing::RecordingSink;
+namespace mini = testing::mini;
+
+const WindowDescription& program() { return program_windows()[0]; }
+
+constexpr ControlNumber button_numbers[] = {0x16010005, 0x16010008, 0x1601000A, 0x1601000C, 0x16010010};
+constexpr ControlNumber picture_1 = 0x1601000F;
+
+std::string address_in_description(ControlNumber button)
+{
+    return std::string(std::get<ButtonSettings>(find_control(program(), button)->settings).address);
+}
+
+class LinkButtons : public ::testing::Test {
+protected:
+    FakePlatform fake;
+    Shell shell{fake, program_definition()};
+
+    void SetUp() override { ASSERT_EQ(shell.start(), 0); }
+
+    Answer raise_click(ControlNumber button)
+    {
+        return shell.raise_event({start_window_number, button, button_event::clicked, {}});
+    }
+};
+
+TEST_F(LinkButtons, EachClickOpensItsOwnAddressOnceAndUnchanged)
+{
+    for (ControlNumber button : button_numbers) {
+        SCOPED_TRACE(testing::hex(button));
+        fake.opened.clear();
+        const Answer answer = raise_click(button);
+        EXPECT_TRUE(answer.handler_ran);
+        EXPECT_FALSE(answer.value);
+        EXPECT_EQ(fake.opened, (std::vector<std::string>{address_in_description(button)}));
+    }
+}
+
+TEST_F(LinkButtons, TwoClicksOpenTwice)
+{
+    raise_click(button_numbers[1]);
+    raise_click(button_numbers[1]);
+    EXPECT_EQ(fake.opened, (std::vector<std::string>(2, address_in_description(button_numbers[1]))));
+}
+
+TEST_F(LinkButtons, ClickFromTheButtonWidgetReachesTheHandler)
+{
+    fake.user_selects_page(3);
+    for (ControlNumber button : button_numbers)
+        fake.click(button);
+    std::vector<std::string> expected;
+    for (ControlNumber button : button_numbers)
+        expected.push_back(address_in_description(button));
+    EXPECT_EQ(fake.opened, expected);
+}
+
+TEST_F(LinkButtons, FocusChangesAndHeldClicksOpenNothing)
+{
+    fake.user_selects_page(3);
+    for (ControlNumber button : button_numbers) {
+        fake.widget(button).button_listener->on_focus_changed(true);
+        fake.widget(button).button_listener->on_focus_changed(false);
+    }
+    shell.hold_events();
+    fake.click(button_numbers[0]);
+    shell.release_events();
+    EXPECT_TRUE(fake.opened.empty());
+}
+
+TEST(ResolveHandler, ClickHandlerOpensTheAddressOfItsRecord)
+{
+    FakePlatform fake;
+    const ControlRecord* b = find_control(mini::window(), mini::button_b);
+    const Handler handler = resolve_handler(HandlerId::ClickButton1, *b, fake);
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(fake.opened.empty()) << "resolving opens nothing";
+    EXPECT_EQ(handler({}), std::nullopt);
+    EXPECT_EQ(fake.opened, (std::vector<std::string>{"www.b.example.net"}));
+}
+
+TEST(ResolveHandler, UnknownIdsAndNonButtonsResolveToNothing)
+{
+    FakePlatform fake;
+    const ControlRecord* button = find_control(mini::window(), mini::button_a);
+    const ControlRecord* label = find_control(mini::window(), mini::label);
+    EXPECT_FALSE(resolve_handler(HandlerId::None, *button, fake));
+    EXPECT_FALSE(resolve_handler(HandlerId::FirstTestHandler, *button, fake));
+    EXPECT_FALSE(resolve_handler(testing::test_handler(1), *button, fake));
+    for (HandlerId id : {HandlerId::ClickButton1, HandlerId::ClickButton5})
+        EXPECT_FALSE(resolve_handler(id, *label, fake)) << "a label has no address";
+}
+
+TEST(LinkButton, RaisesClickAndFocusEventsOfItsControl)
+{
+    RecordingSink sink;
+    LinkButton listener(sink, 0x52010001, 0x16010010);
+    listener.on_clicked();
+    listener.on_focus_changed(true);
+    listener.on_focus_changed(false);
+    ASSERT_EQ(sink.events.size(), 3u);
+    const EventIndex expected[] = {button_event::clicked, button_event::focus_gained, button_event::focus_lost};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sink.events[i].window, 0x52010001u);
+        EXPECT_EQ(sink.events[i].control, 0x16010010u);
+        EXPECT_EQ(sink.events[i].index, expected[i]);
+    }
+    EXPECT_EQ(button_event::focus_gained, -7);
+    EXPECT_EQ(button_event::focus_lost, -8);
+}
+
+TEST(OpenAddress, HandsTheTextOverAsGiven)
+{
+    FakePlatform fake;
+    std::string address = "www.b.example.net";
+    open_address(fake, address);
+    address.assign(address.size(), 'x');
+    EXPECT_EQ(fake.opened, (std::vector<std::string>{"www.b.example.net"}));
+}
+
+// --- the desktop's reading of an address ---
+
+TEST(DesktopUri, BareWwwHostBecomesHttp)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"www.x.example.net", "http://www.x.example.net"},
+        {"www.x.example.net/a/b?c=d", "http://www.x.example.net/a/b?c=d"},
+        {"http://a.example.com", "http://a.example.com"},
+        {"https://www.b", "https://www.b"},
+        {"http://www.yunduan.example.org", "http://www.yunduan.example.org"},
+        {"ftp://www.c.example.org/", "ftp://www.c.example.org/"},
+        {"wwwx.example.com", "wwwx.example.com"},
+        {"a.www.example.com", "a.www.example.com"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"", ""},
+    };
+    for (auto [in, out] : cases)
+        EXPECT_EQ(platform::desktop_uri(in), out) << in;
+}
+
+// A "://" further on, in a query, does not give a bare host a scheme.
+TEST(DesktopUri, BareHostWithAnAddressInItsQuery)
+{
+    EXPECT_EQ(platform::desktop_uri("www.x.example.net/go?to=http://y.example.org"),
+              "http://www.x.example.net/go?to=http://y.example.org");
+}
+
+// --- the picture ---
+
+TEST(DecodePicture, BuiltInPictureIs684By344Opaque)
+{
+    const auto picture = decode_picture(resource_bytes(ResourceId::LinksPicture));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 684);
+    EXPECT_EQ(picture->height, 344);
+    ASSERT_EQ(picture->bgra.size(), std::size_t{684} * 344 * 4);
+    bool opaque = true;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < picture->bgra.size(); i += 4) {
+        opaque = opaque && picture->bgra[i + 3] == 0xFF;
+        colours.insert(picture->bgra[i] | picture->bgra[i + 1] << 8 | picture->bgra[i + 2] << 16);
+    }
+    EXPECT_TRUE(opaque) << "an RGB picture decodes with full alpha";
+    EXPECT_GT(colours.size(), 2u) << "a drawing, not a blank";
+}
+
+// Two pixels, RGB 11 22 33 and 44 55 66.
+constexpr unsigned char two_pixels_png[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7b, 0x40, 0xe8, 0xdd, 0x00, 0x00, 0x00,
+    0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x10, 0x54, 0x32, 0x76, 0x09, 0x4d, 0x03, 0x00, 0x03, 0xbf,
+    0x01, 0x66, 0xc4, 0xf7, 0x5e, 0x24, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST(DecodePicture, BytesComeBlueGreenRedAlpha)
+{
+    const auto picture = decode_picture(two_pixels_png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(picture->height, 1);
+    EXPECT_EQ(picture->bgra, (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0xFF}));
+}
+
+TEST(DecodePicture, UnreadableBytesGiveNothing)
+{
+    const auto built_in = resource_bytes(ResourceId::LinksPicture);
+    ASSERT_GT(built_in.size(), 1000u);
+    const std::vector<unsigned char> garbage{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2, 3};
+    const std::vector<unsigned char> truncated(built_in.begin(), built_in.begin() + 100);
+    const std::vector<unsigned char> signature_only(built_in.begin(), built_in.begin() + 8);
+    const std::vector<unsigned char> tiny_truncated(std::begin(two_pixels_png), std::end(two_pixels_png) - 20);
+    std::vector<unsigned char> damaged(std::begin(two_pixels_png), std::end(two_pixels_png));
+    damaged[45] ^= 0xFF; // inside the image data, so its check sum no longer fits
+
+    EXPECT_FALSE(decode_picture(garbage));
+    EXPECT_FALSE(decode_picture({}));
+    EXPECT_FALSE(decode_picture(truncated));
+    EXPECT_FALSE(decode_picture(signature_only));
+    EXPECT_FALSE(decode_picture(tiny_truncated));
+    EXPECT_FALSE(decode_picture(damaged));
+    EXPECT_FALSE(decode_picture(resource_bytes(ResourceId::None)));
+}
+
+// --- what the platform is asked to make ---
+
+TEST(ControlRequests, ButtonAndLabelFromTheirRecords)
+{
+    const ControlRecord& button_5 = *find_control(program(), 0x16010010);
+    const platform::ButtonSpec b = button_spec(button_5);
+    EXPECT_EQ(b.tag, 0x16010010u);
+    EXPECT_EQ(b.place, (platform::Rect{768, 72, 56, 32}));
+    EXPECT_EQ(b.caption, std::get<ButtonSettings>(button_5.settings).caption);
+    EXPECT_TRUE(b.enabled);
+
+    const ControlRecord& label_1 = *find_control(program(), 0x1601000E);
+    const platform::LabelSpec l = label_spec(label_1);
+    EXPECT_EQ(l.tag, 0x1601000Eu);
+    EXPECT_EQ(l.place, (platform::Rect{720, 576, 152, 16}));
+    EXPECT_EQ(l.text, std::get<LabelSettings>(label_1.settings).text);
+
+    constexpr ControlRecord disabled{1, "b", ControlKind::Button, 0, 1, 2, 3, 4, true, false, true, 0, ButtonSettings{"x", ""}};
+    EXPECT_FALSE(button_spec(disabled).enabled);
+}
+
+TEST(PictureBox, ProgramPictureIsHandedOverDecoded)
+{
+    FakePlatform fake;
+    RecordingSink sink;
+    auto window = StartWindow::build(fake, program(), sink);
+    ASSERT_TRUE(window);
+    const testing::FakeWidget& box = fake.widget(picture_1);
+    ASSERT_TRUE(box.picture_size);
+    EXPECT_EQ(*box.picture_size, (platform::Size{684, 344}));
+    EXPECT_EQ(box.picture_bgra, decode_picture(resource_bytes(ResourceId::LinksPicture))->bgra);
+    EXPECT_EQ(box.description, std::get<PictureSettings>(find_control(program(), picture_1)->settings).description);
+    EXPECT_EQ(box.place, (platform::Rect{16, 136, 840, 424}));
+}
+
+TEST(PictureBox, UndecodablePictureLeavesTheBoxEmptyAndTheWindowBuilt)
+{
+    FakePlatform fake;
+    RecordingSink sink;
+    auto window = StartWindow::build(fake, mini::window(), sink);
+    ASSERT_TRUE(window);
+    const testing::FakeWidget& box = fake.widget(mini::picture);
+    EXPECT_TRUE(box.alive);
+    EXPECT_FALSE(box.picture_size);
+    EXPECT_TRUE(box.picture_bgra.empty());
+    EXPECT_EQ(box.description, "坏图");
+    EXPECT_EQ(fake.live_widgets(), fake.widgets.size());
+    window->show();
+    fake.user_selects_page(3);
+    EXPECT_TRUE(window->is_shown(mini::picture));
+}
+
+TEST(PictureBox, UndecodablePictureDoesNotStopTheShell)
+{
+    testing::TestProgram program{{mini::window()}};
+    FakePlatform fake;
+    Shell shell(fake, program.definition());
+    EXPECT_EQ(shell.start(), 0);
+    EXPECT_FALSE(fake.error_text);
+    EXPECT_TRUE(shell.any_window_alive());
+}
+
+} // namespace
+} // namespace quendal::ui
