@@ -96,10 +96,11 @@ bool Shell::load_description()
     m_handlers.clear();
     for (const ui::WindowDescription& window : m_program.windows) {
         for (const EventBinding& binding : window.bindings) {
+            // The window raises events under its own number, which the control table does not list.
             const ui::ControlRecord* record = ui::find_control(window, binding.control);
-            if (!record)
+            if (!record && binding.control != window.window.self)
                 return false;
-            Handler handler = m_program.resolve ? m_program.resolve(binding.handler, *record, m_platform) : Handler{};
+            Handler handler = m_program.resolve ? m_program.resolve(binding.handler, record, m_platform) : Handler{};
             if (!handler)
                 return false;
             m_handlers.emplace(std::tuple{window.window.number, binding.control, binding.index}, std::move(handler));

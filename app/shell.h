@@ -21,7 +21,8 @@ namespace quendal {
 struct ProgramDefinition {
     std::span<const ui::WindowDescription> windows;
     // Turns a binding's handler id into code; an empty Handler means "unknown".
-    std::function<Handler(HandlerId, const ui::ControlRecord&, platform::Platform&)> resolve;
+    // The record is that of the bound control, or nullptr for the window itself.
+    std::function<Handler(HandlerId, const ui::ControlRecord*, platform::Platform&)> resolve;
     void (*initialise)() = nullptr;
     void (*release)() = nullptr;
 };

@@ -16,7 +16,7 @@ void open_address(platform::Platform& platform, std::string_view address)
     platform.open_address(copy);
 }
 
-Handler resolve_handler(HandlerId id, const ControlRecord& record, platform::Platform& platform)
+Handler resolve_handler(HandlerId id, const ControlRecord* record, platform::Platform& platform)
 {
     switch (id) {
     case HandlerId::ClickButton1:
@@ -24,7 +24,7 @@ Handler resolve_handler(HandlerId id, const ControlRecord& record, platform::Pla
     case HandlerId::ClickButton3:
     case HandlerId::ClickButton4:
     case HandlerId::ClickButton5:
-        if (const auto* button = std::get_if<ButtonSettings>(&record.settings)) {
+        if (const auto* button = record ? std::get_if<ButtonSettings>(&record->settings) : nullptr) {
             const std::string_view address = button->address;
             return [&platform, address](std::span<const std::int32_t>) -> std::optional<std::int32_t> {
                 open_address(platform, address);

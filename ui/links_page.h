@@ -17,9 +17,10 @@ namespace quendal::ui {
 // without looking at the outcome.
 void open_address(platform::Platform& platform, std::string_view address);
 
-// The code behind a handler id of the description, for a binding on `record`;
-// an empty Handler when the id names nothing this program knows.
-Handler resolve_handler(HandlerId id, const ControlRecord& record, platform::Platform& platform);
+// The code behind a handler id of the description, for a binding on `record`
+// (nullptr: the window itself); an empty Handler when the id names nothing
+// this program knows.
+Handler resolve_handler(HandlerId id, const ControlRecord* record, platform::Platform& platform);
 
 class LinkButton final : public platform::ButtonListener {
 public:

@@ -67,7 +67,8 @@ std::optional<ControlNumber> page_focus(const WindowDescription& window, int pag
     const ControlRecord* best = nullptr;
     for (ControlNumber number : page_controls(window.page_list, page)) {
         const ControlRecord* record = find_control(window, number);
-        if (!record || !record->enabled || !is_focus_kind(record->kind))
+        // A control that is never shown must not take the focus: the keyboard would reach nothing.
+        if (!record || !record->enabled || !record->visible || !is_focus_kind(record->kind))
             continue;
         // Only a strictly lower value replaces the candidate: ties go to page-list order.
         if (!best || record->focus_order < best->focus_order)

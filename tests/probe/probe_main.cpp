@@ -16,6 +16,8 @@ namespace {
 
 using namespace quendal;
 
+const ui::WindowDescription& real_window() { return ui::program_windows().front(); }
+
 enum ProbeHandler : std::uint16_t {
     FirstNavigationOnly = static_cast<std::uint16_t>(HandlerId::FirstTestHandler),
     RefuseNewWindow,
@@ -48,9 +50,9 @@ void print(ControlNumber control, EventIndex index, std::span<const std::int32_t
     std::fflush(stdout);
 }
 
-Handler resolve(HandlerId id, const ui::ControlRecord& record, platform::Platform& platform)
+Handler resolve(HandlerId id, const ui::ControlRecord* record, platform::Platform& platform)
 {
-    const ControlNumber control = record.number;
+    const ControlNumber control = record ? record->number : real_window().window.self;
     const auto raw = static_cast<std::uint16_t>(id);
     if (raw >= PrintEvent && raw < PrintEvent + 100) {
         const EventIndex index = raw - PrintEvent;
@@ -79,7 +81,7 @@ Handler resolve(HandlerId id, const ui::ControlRecord& record, platform::Platfor
 
 int main()
 {
-    const ui::WindowDescription& real = ui::program_windows().front();
+    const ui::WindowDescription& real = real_window();
     static const ui::WindowDescription windows[] = {{real.window, real.page_list, real.controls, probe_bindings}};
     static const ProgramDefinition program{windows, resolve, nullptr, nullptr};
     auto platform = gtk::make_platform();

@@ -233,7 +233,7 @@ TEST(ProgramBindings, EveryBindingResolvesToCode)
     for (const EventBinding& b : program().bindings) {
         const ControlRecord* record = find_control(program(), b.control);
         ASSERT_NE(record, nullptr);
-        EXPECT_TRUE(resolve_handler(b.handler, *record, fake)) << record->name;
+        EXPECT_TRUE(resolve_handler(b.handler, record, fake)) << record->name;
     }
     EXPECT_TRUE(fake.calls.empty()) << "resolving runs no handler";
 }

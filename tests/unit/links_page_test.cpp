@@ -89,7 +89,7 @@ TEST(ResolveHandler, ClickHandlerOpensTheAddressOfItsRecord)
 {
     FakePlatform fake;
     const ControlRecord* b = find_control(mini::window(), mini::button_b);
-    const Handler handler = resolve_handler(HandlerId::ClickButton1, *b, fake);
+    const Handler handler = resolve_handler(HandlerId::ClickButton1, b, fake);
     ASSERT_TRUE(handler);
     EXPECT_TRUE(fake.opened.empty()) << "resolving opens nothing";
     EXPECT_EQ(handler({}), std::nullopt);
@@ -101,11 +101,11 @@ TEST(ResolveHandler, UnknownIdsAndNonButtonsResolveToNothing)
     FakePlatform fake;
     const ControlRecord* button = find_control(mini::window(), mini::button_a);
     const ControlRecord* label = find_control(mini::window(), mini::label);
-    EXPECT_FALSE(resolve_handler(HandlerId::None, *button, fake));
-    EXPECT_FALSE(resolve_handler(HandlerId::FirstTestHandler, *button, fake));
-    EXPECT_FALSE(resolve_handler(testing::test_handler(1), *button, fake));
+    EXPECT_FALSE(resolve_handler(HandlerId::None, button, fake));
+    EXPECT_FALSE(resolve_handler(HandlerId::FirstTestHandler, button, fake));
+    EXPECT_FALSE(resolve_handler(testing::test_handler(1), button, fake));
     for (HandlerId id : {HandlerId::ClickButton1, HandlerId::ClickButton5})
-        EXPECT_FALSE(resolve_handler(id, *label, fake)) << "a label has no address";
+        EXPECT_FALSE(resolve_handler(id, label, fake)) << "a label has no address";
 }
 
 TEST(LinkButton, RaisesClickAndFocusEventsOfItsControl)

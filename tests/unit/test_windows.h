@@ -71,7 +71,7 @@ public:
     explicit TestProgram(std::vector<ui::WindowDescription> windows) : m_windows(std::move(windows))
     {
         m_definition.windows = m_windows;
-        m_definition.resolve = [this](HandlerId id, const ui::ControlRecord&, platform::Platform&) {
+        m_definition.resolve = [this](HandlerId id, const ui::ControlRecord*, platform::Platform&) {
             auto it = m_handlers.find(id);
             return it == m_handlers.end() ? Handler{} : it->second;
         };
