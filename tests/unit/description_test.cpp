@@ -49,6 +49,12 @@ constexpr ControlNumber picture_1 = 0x1601000F;
 constexpr ControlNumber button_5 = 0x16010010;
 constexpr ControlNumber label_2 = 0x16010011;
 
+// The header's names stand for the numbers above.
+static_assert(controls::tab_control == tabs && controls::html_view_1 == view_1 && controls::html_view_2 == view_2 &&
+              controls::button_1 == button_1 && controls::button_2 == button_2 && controls::button_3 == button_3 &&
+              controls::button_4 == button_4 && controls::label_1 == label_1 && controls::picture_1 == picture_1 &&
+              controls::button_5 == button_5 && controls::label_2 == label_2);
+
 TEST(ProgramWindow, IsTheStartWindowAndTheOnlyOne)
 {
     ASSERT_EQ(program_windows().size(), 1u);

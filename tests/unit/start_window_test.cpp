@@ -23,17 +23,10 @@ namespace mini = testing::mini;
 const WindowDescription& program() { return program_windows()[0]; }
 
 constexpr ControlNumber self = 0x06010000;
-constexpr ControlNumber tabs = 0x16010002;
-constexpr ControlNumber view_1 = 0x16010003;
-constexpr ControlNumber view_2 = 0x16010004;
-constexpr ControlNumber button_1 = 0x16010005;
-constexpr ControlNumber button_2 = 0x16010008;
-constexpr ControlNumber button_3 = 0x1601000A;
-constexpr ControlNumber button_4 = 0x1601000C;
-constexpr ControlNumber label_1 = 0x1601000E;
-constexpr ControlNumber picture_1 = 0x1601000F;
-constexpr ControlNumber button_5 = 0x16010010;
-constexpr ControlNumber label_2 = 0x16010011;
+using namespace controls;
+constexpr ControlNumber tabs = tab_control;
+constexpr ControlNumber view_1 = html_view_1;
+constexpr ControlNumber view_2 = html_view_2;
 
 const std::set<platform::ControlTag> page_1_shown{tabs, view_1};
 const std::set<platform::ControlTag> page_2_shown{tabs, view_2};
