@@ -7,11 +7,10 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 namespace quendal::gtk {
 namespace {
