@@ -193,11 +193,27 @@ private:
                                      frame.y + frame.height - y * scale - gdk_window_get_height(gdk_window) * scale};
         if (extents.left < 0 || extents.top < 0 || extents.width < 0 || extents.height < 0)
             return;
-        if (extents == m_frame)
+        // A window manager may pull a new window's title bar onto the screen, more
+        // than once while it settles the new window in. The window's place is its
+        // own, so it is put back during that first moment; later moves are the user's.
+        const gint64 now = g_get_monotonic_time();
+        if (m_first_framed == 0)
+            m_first_framed = now;
+        const bool settling = now - m_first_framed < settle_time_us && m_corrections < max_corrections;
+        const bool misplaced = m_placed && settling && (frame.x != m_x || frame.y != m_y);
+        if (misplaced)
+            ++m_corrections;
+        if (extents == m_frame && !misplaced)
             return;
         m_frame = extents;
         resize_client();
-        if (m_placed)
+        if (!m_placed)
+            return;
+        // The toolkit asks for a move only when its own idea of the place changed,
+        // and a queued request of its own would pull the window back again.
+        if (misplaced)
+            gdk_window_move(gdk_window, m_x, m_y);
+        else
             gtk_window_move(GTK_WINDOW(m_window.get()), m_x, m_y);
     }
 
@@ -265,6 +281,10 @@ private:
     int m_x = 0;
     int m_y = 0;
     bool m_placed = false;
+    static constexpr gint64 settle_time_us = 500'000;
+    static constexpr int max_corrections = 4;
+    gint64 m_first_framed = 0;
+    int m_corrections = 0;
     bool m_destroyed = false;
 };
 
