@@ -166,10 +166,10 @@ Answer Shell::raise_event(const Event& event)
     auto it = m_handlers.find({event.window, event.control, event.index});
     if (it == m_handlers.end())
         return {};
-    // Copied, so that a handler may run again from a nested dispatch while this one waits.
-    Handler handler = it->second;
+    // The table never changes while the program runs, so the handler stays put
+    // even when a nested dispatch runs it again before this call returns.
     Answer answer;
-    answer.value = handler(event.arguments);
+    answer.value = it->second(event.arguments);
     answer.handler_ran = true;
     return answer;
 }

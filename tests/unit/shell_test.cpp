@@ -273,6 +273,24 @@ TEST_F(ShellWithMiniWindow, QuestionAnswersThroughDispatch)
     }
 }
 
+TEST(ShellDispatch, AHandlerKeepsItsOwnStateFromOneEventToTheNext)
+{
+    // A handler that answers yes once and no after, as one that lets only a
+    // view's first navigation through would.
+    static constexpr EventBinding bindings[] = {{mini::button_a, button_event::clicked, test_handler(1)}};
+    TestProgram program({mini::window(bindings)});
+    program.on(test_handler(1), [calls = 0](auto) mutable -> std::optional<std::int32_t> {
+        return ++calls == 1 ? std::optional<std::int32_t>{} : std::optional<std::int32_t>{0};
+    });
+    FakePlatform fake;
+    Shell shell(fake, program.definition());
+    shell.start();
+    const Event click{mini::number, mini::button_a, button_event::clicked, {}};
+    EXPECT_TRUE(goes_ahead(shell.raise_event(click)));
+    EXPECT_FALSE(goes_ahead(shell.raise_event(click)));
+    EXPECT_FALSE(goes_ahead(shell.raise_event(click)));
+}
+
 TEST(GoesAhead, OnlyAnExplicitZeroFromAHandlerThatRan)
 {
     EXPECT_TRUE(goes_ahead({false, std::nullopt}));

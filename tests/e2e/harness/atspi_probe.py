@@ -107,7 +107,7 @@ def main():
         # window is, so an app with no frame yet counts as not found.
         if app is not None:
             nodes = walk(app)
-            if any(n["role"] in ("frame", "window", "dialog") for n in nodes):
+            if any(n["role"] in ("frame", "window", "dialog", "alert") for n in nodes):
                 break
         if time.monotonic() >= deadline:
             break
