@@ -3,9 +3,14 @@
  * Protocol (stdin/stdout, one line each):
  *   -> "ready"            once SubstructureNotify on the root is in force
  *   <- "<pid>"            the process to watch, sent right after it was started
- *   -> "mapped <t> <client> <frame>"   t: CLOCK_MONOTONIC seconds when the
+ *   -> "mapped <t> <client> <frame> <width> <height>"
+ *                         t: CLOCK_MONOTONIC seconds when the
  *                         MapNotify was read, the same clock as Python's
  *                         time.monotonic()
+ *   -> "configure <t> <width> <height>"   each size change of that frame in
+ *                         the next `linger` seconds (second argument, default
+ *                         0): a window resized after it was mapped is drawn twice
+ *   -> "done"             after the linger time
  *   -> "timeout" / "error <why>"
  *
  * The selection is made before the process starts, so no event can be missed;
@@ -30,6 +35,7 @@ typedef struct {
     Window window;
     Window parent;
     int override_redirect;
+    int width, height; /* last known size, from CreateNotify and ConfigureNotify */
 } Seen;
 
 static Seen g_seen[MAX_TRACKED];
@@ -66,16 +72,24 @@ static long window_pid(Display* d, Window w)
     return pid;
 }
 
-static void remember(Window w, Window parent, int override_redirect)
+static Seen* find(Window w)
 {
     for (int i = 0; i < g_nseen; i++) {
-        if (g_seen[i].window == w) {
-            g_seen[i].parent = parent;
-            return;
-        }
+        if (g_seen[i].window == w)
+            return &g_seen[i];
+    }
+    return NULL;
+}
+
+static void remember(Window w, Window parent, int override_redirect, int width, int height)
+{
+    Seen* s = find(w);
+    if (s) {
+        s->parent = parent;
+        return;
     }
     if (g_nseen < MAX_TRACKED)
-        g_seen[g_nseen++] = (Seen){w, parent, override_redirect};
+        g_seen[g_nseen++] = (Seen){w, parent, override_redirect, width, height};
 }
 
 /* The client reparented into frame, if it belongs to pid. */
@@ -91,6 +105,9 @@ static Window client_of_frame(Display* d, Window frame, long pid)
 int main(int argc, char** argv)
 {
     double limit = argc > 1 ? atof(argv[1]) : 60.0;
+    double linger = argc > 2 ? atof(argv[2]) : 0.0;
+    Window frame = 0;
+    int last_w = -1, last_h = -1;
     Display* d = XOpenDisplay(NULL);
     if (!d) {
         printf("error cannot open display\n");
@@ -120,10 +137,11 @@ int main(int argc, char** argv)
             double t = now();
             switch (ev.type) {
             case CreateNotify:
-                remember(ev.xcreatewindow.window, ev.xcreatewindow.parent, ev.xcreatewindow.override_redirect);
+                remember(ev.xcreatewindow.window, ev.xcreatewindow.parent, ev.xcreatewindow.override_redirect,
+                         ev.xcreatewindow.width, ev.xcreatewindow.height);
                 break;
             case ReparentNotify:
-                remember(ev.xreparent.window, ev.xreparent.parent, ev.xreparent.override_redirect);
+                remember(ev.xreparent.window, ev.xreparent.parent, ev.xreparent.override_redirect, -1, -1);
                 break;
             case MapNotify: {
                 if (ev.xmap.event != root || ev.xmap.override_redirect)
@@ -134,22 +152,46 @@ int main(int argc, char** argv)
                     client = w; /* no reparenting window manager */
                 else
                     client = client_of_frame(d, w, pid);
-                if (client) {
-                    printf("mapped %.6f 0x%lx 0x%lx\n", t, (unsigned long)client, (unsigned long)w);
+                if (client && !frame) {
+                    frame = w;
+                    Seen* s = find(w);
+                    if (s) {
+                        last_w = s->width;
+                        last_h = s->height;
+                    }
+                    printf("mapped %.6f 0x%lx 0x%lx %d %d\n", t, (unsigned long)client, (unsigned long)w, last_w,
+                           last_h);
                     fflush(stdout);
-                    XCloseDisplay(d);
-                    return 0;
+                    deadline = t + linger;
                 }
                 break;
             }
+            case ConfigureNotify:
+                if (!frame) {
+                    Seen* s = find(ev.xconfigure.window);
+                    if (s) {
+                        s->width = ev.xconfigure.width;
+                        s->height = ev.xconfigure.height;
+                    }
+                }
+                if (frame && ev.xconfigure.window == frame
+                    && (ev.xconfigure.width != last_w || ev.xconfigure.height != last_h)) {
+                    last_w = ev.xconfigure.width;
+                    last_h = ev.xconfigure.height;
+                    printf("configure %.6f %d %d\n", t, last_w, last_h);
+                    fflush(stdout);
+                }
+                break;
             default:
                 break;
             }
         }
         double left = deadline - now();
         if (left <= 0) {
-            printf("timeout\n");
-            return 1;
+            printf(frame ? "done\n" : "timeout\n");
+            fflush(stdout);
+            XCloseDisplay(d);
+            return frame ? 0 : 1;
         }
         /* Sleeps in the kernel until the server sends something: no polling. */
         struct pollfd p = {fd, POLLIN, 0};
