@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Hostile pages that take down their own web process, one fresh program
+each: a page that allocates without end, and pages whose process dies on
+every load. The other rows of the table are in test_hostile_pages.py."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from hostile_fixtures import (  # noqa: E402
+    PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
+    view1_document, web_processes)
+
+# The program's limit for one web process, and how far past it the process may
+# get: the engine looks once a second, so the page below can add a few hundred
+# MiB before it is seen, on top of the memory the engine does not count.
+LIMIT_MIB = 2048
+PEAK_ALLOWED_MIB = LIMIT_MIB + 512
+# A process this large is ended by the test itself, whatever the program does.
+RUNAWAY_MIB = 4096
+# Any web process this much larger than the others is the one a page grew.
+GROWN_MIB = 600
+
+# --- memory hog ------------------------------------------------------------------
+
+# 16 MiB every 100 ms, each written so that it is really resident.
+MEMORY_HOG = page("memory hog", "<h1>memory hog</h1>", """
+var kept = [], mib = 0;
+function grow() {
+  var a = new Uint8Array(16 << 20);
+  a.fill((mib & 0xfe) | 1);
+  kept.push(a);
+  mib += 16;
+  if (mib % 128 == 0) rep('mib', mib);
+  setTimeout(grow, 100);
+}
+addEventListener('load', function () { setTimeout(grow, 200); });
+""")
+
+CALM = page("calm", "<h1>calm</h1>")
+
+
+def serve_hog_once(run, req):
+    if req.host != PAGE1_HOST or req.path != "/":
+        return None
+    run.state["served"] = run.state.get("served", 0) + 1
+    return MEMORY_HOG if run.state["served"] == 1 else CALM
+
+
+def act_memory_hog(case, run):
+    app = run.app
+    case.assertIsNotNone(run.wait_report("mib", 20),
+                         "the page never started to grow:\n" + run.summary())
+    started = time.monotonic()
+    hog = grew_at = None
+    others = []
+    peak_rss = peak_pss = 0.0
+    deadline = started + 90
+    while time.monotonic() < deadline:
+        webs = web_processes(app)
+        if hog is None:
+            sizes = {p: rss_mib(p) or 0 for p in webs}
+            grown = [p for p, v in sizes.items() if v > GROWN_MIB]
+            if grown:
+                hog = grown[0]
+                others = [p for p in webs if p != hog]
+                grew_at = time.monotonic()
+        if hog is not None:
+            if hog not in webs:
+                break
+            rss, pss = rss_mib(hog), pss_mib(hog)
+            peak_rss = max(peak_rss, rss or 0)
+            peak_pss = max(peak_pss, pss or 0)
+            if (rss or 0) > RUNAWAY_MIB:
+                kill(hog)
+                case.fail(f"web process {hog} reached {rss:.0f} MiB and was still running;"
+                          " the test ended it")
+        time.sleep(0.1)
+    ended_at = time.monotonic()
+    case.assertIsNotNone(hog, f"no web process grew past {GROWN_MIB} MiB:\n" + run.summary())
+    case.assertNotIn(hog, web_processes(app), f"the growing web process still runs after"
+                     f" {ended_at - started:.0f}s at {rss_mib(hog)} MiB")
+    reported = run.reports("mib")
+    run.notes.append(
+        f"memory hog: web process {hog} ended {ended_at - grew_at:.1f}s after passing"
+        f" {GROWN_MIB} MiB; peak RSS {peak_rss:.0f} MiB, peak PSS {peak_pss:.0f} MiB;"
+        f" the page last reported {reported[-1] if reported else '?'} MiB")
+    case.assertLessEqual(peak_rss, PEAK_ALLOWED_MIB,
+                         f"the web process got to {peak_rss:.0f} MiB before it was ended")
+    # Ended because of the limit, not earlier: a video page may use a lot.
+    case.assertGreaterEqual(peak_rss, LIMIT_MIB - 64,
+                            f"the web process was ended at {peak_rss:.0f} MiB, below the limit")
+
+    # The view treats the end as a crash: one reload, which here gets a calm page.
+    reload = run.proxy.wait_for(lambda r: r.host == "www.bilibili.com" and r.path == "/" and
+                                r.time >= ended_at - 2, 10)
+    case.assertIsNotNone(reload, "the view did not load its page again after the kill")
+    case.assertIsNotNone(run.wait_report("loaded", 10, reload.seq),
+                         "the reloaded page did not load")
+    time.sleep(3.0)
+    case.assertEqual(len(run.page_requests("/")), 2, "the page should be loaded once and reloaded"
+                     " once:\n" + run.summary())
+
+    # The other view went on as if nothing happened.
+    case.assertTrue(all(p in web_processes(app) for p in others),
+                    f"the other view's web process {others} ended too")
+    beats = [t for t in run.beats() if t >= started]
+    gaps = [b - a for a, b in zip(beats, beats[1:])]
+    case.assertTrue(beats and max(gaps, default=0) < 2.0,
+                    f"the other view's heartbeat stalled: {len(beats)} beats, longest gap"
+                    f" {max(gaps, default=0):.1f}s")
+    run.notes.append(f"other view: {len(beats)} beats meanwhile, longest gap {max(gaps):.2f}s")
+
+
+# --- crash loop ----------------------------------------------------------------------
+
+# Each load leaves a large, written marker, so the test can tell the page's web
+# process from the other view's; the process the test then kills is that one.
+MARKER_MIB = 192
+CRASH_ON_LOAD = page("crash on load", "<h1>crash</h1>", f"""
+var marker;
+addEventListener('load', function () {{
+  marker = new Uint8Array({MARKER_MIB} << 20);
+  marker.fill(7);
+  rep('ready', marker.length);
+}});
+""")
+
+
+def marked_process(case, run):
+    sizes = {p: rss_mib(p) or 0 for p in web_processes(run.app)}
+    case.assertTrue(sizes, "the program has no web process")
+    top = max(sizes, key=sizes.get)
+    rest = max((v for p, v in sizes.items() if p != top), default=0)
+    case.assertGreater(sizes[top] - rest, MARKER_MIB * 2 / 3,
+                       f"cannot tell the page's web process from the others: {sizes}")
+    return top
+
+
+# How long without a new load counts as the view having given up on the page.
+GIVEN_UP_AFTER = 10.0
+IDLE_CORES = 0.10
+
+
+def crash_row(name, kill_after, reloads_expected):
+    def act(case, run):
+        app = run.app
+        seen = 0
+        kills = []
+        deadline = time.monotonic() + 100
+        while time.monotonic() < deadline:
+            r = run.wait_report_req("ready", GIVEN_UP_AFTER if kills else 20, seen)
+            if r is None:
+                break
+            seen = r.seq + 1
+            time.sleep(kill_after)
+            kill(marked_process(case, run))
+            kills.append(time.monotonic())
+            if len(kills) > 6:
+                case.fail(f"the view keeps reloading a page that crashes: {len(kills)} crashes")
+        case.assertTrue(kills, "the page never loaded:\n" + run.summary())
+        loads = run.page_requests("/")
+        gaps = [round(b - a, 1) for a, b in zip(kills, kills[1:])]
+        run.notes.append(f"{len(kills)} crashes {gaps}s apart, {len(loads) - 1} reloads")
+        case.assertEqual(len(loads) - 1, reloads_expected,
+                         f"reloads after crashes {gaps}s apart:\n" + run.summary())
+        case.assertEqual([r for r in loads if r.time > kills[-1]], [],
+                         "the page was requested again after the view gave up on it")
+        doc = view1_document(app)
+        case.assertIsNotNone(doc, "view 1 shows no document")
+        case.assertEqual(doc.name, "", "view 1 should show an empty page, not its page again")
+        time.sleep(2.0)
+        cores = cpu_share(app, 5.0)
+        run.notes.append(f"CPU of the program's tree after giving up: {cores * 100:.1f}% of a core")
+        case.assertLess(cores, IDLE_CORES, "the program does not come to rest")
+    return Row(name, serve_pages({"/": CRASH_ON_LOAD}), act, view2="quiet")
+
+
+ROWS = [
+    Row("memory hog", serve_hog_once, act_memory_hog),
+    # Crashes less than 5 s apart: one reload, then the empty page.
+    crash_row("crash on every load, at once", 0.0, 1),
+    # Crashes 6 s apart: three reloads in the minute, the fourth crash gives up.
+    crash_row("crash on every load, 6 s after it", 6.0, 3),
+]
+
+
+class HostileProcesses(HostileCase):
+    def test_hostile_processes(self):
+        self.run_table(ROWS)
+
+
+if __name__ == "__main__":
+    harness.main()
