@@ -60,7 +60,7 @@ def flood_row(kind, count):
         for k in range(1, SHOWN_IN_A_ROW + 1):
             if run.reports("done"):
                 break
-            time.sleep(0.5)                  # the dialog is drawn after the page asked for it
+            time.sleep(1.0)                  # the dialog is drawn after the page asked for it
             if k == 1:
                 run.session.screenshot("first-dialog")
             mark = run.proxy.mark()
