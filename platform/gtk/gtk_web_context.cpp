@@ -3,6 +3,10 @@
 
 #include <glib.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
 namespace quendal::gtk {
 namespace {
 
@@ -26,6 +30,18 @@ bool sandbox_can_run()
     return g_spawn_check_wait_status(status, nullptr);
 }
 
+// The watch module stands in a folder of its own beside this module, which the
+// engine makes readable inside its sandbox.
+std::string web_process_watch_folder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&web_process_watch_folder), &info) || !info.dli_fname)
+        return {};
+    g_autofree char* here = g_path_get_dirname(info.dli_fname);
+    g_autofree char* folder = g_build_filename(here, "web-extensions", nullptr);
+    return g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : "";
+}
+
 WebKitWebContext* make_context()
 {
     // Website data lives where the desktop keeps a program's data, so that a
@@ -37,19 +53,15 @@ WebKitWebContext* make_context()
     g_autofree char* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager), cookies,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    // One runaway page must not take the machine's memory: past the limit the
-    // engine releases what it can, and at the kill threshold it ends the page's
-    // process, which the view then treats as a crash.
-    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, memory_limit_mb);
-    // Each threshold must stay below the next one up, so the higher ones go first.
-    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
-    webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
-    webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
-    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
-    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
-                                                    "memory-pressure-settings", memory, nullptr));
-    webkit_memory_pressure_settings_free(memory);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    // One runaway page must not take the machine's memory: a watch in each web
+    // process ends it past the limit, and the view treats that as a crash. The
+    // engine's own memory monitor would do it too, but it reads the process's
+    // whole memory map at every look, which costs an idle page a steady 1 %.
+    if (const std::string watch = web_process_watch_folder(); !watch.empty()) {
+        webkit_web_context_set_web_extensions_directory(context, watch.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_uint32(memory_limit_mb));
+    }
     guard_context(context);
     if (sandbox_can_run())
         webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -163,6 +163,7 @@ module=usr/lib/$multiarch/quendal/libquendal-web.so
 expected=$(sort <<EOF
 usr/bin/quendal
 $module
+usr/lib/$multiarch/quendal/web-extensions/libquendal-web-process-watch.so
 usr/share/applications/quendal.desktop
 usr/share/metainfo/org.example.quendal.metainfo.xml
 usr/share/icons/hicolor/16x16/apps/quendal.png
