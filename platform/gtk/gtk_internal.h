@@ -31,6 +31,9 @@ std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, c
                                                  platform::WebViewListener& listener);
 std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& spec, platform::WindowListener& listener);
 
+// Starts loading the web engine's module in the background; the first web view waits for it.
+void start_loading_web_engine();
+
 // Loads the program's CSS once per process.
 void install_style();
 

@@ -159,6 +159,7 @@ std::unique_ptr<platform::Platform> make_platform()
     // A program that places its own window needs X11; on Wayland that is XWayland.
     gdk_set_allowed_backends("x11,*");
     g_set_prgname("quendal");
+    start_loading_web_engine();
     // The command line is not the toolkit's to read either: arguments change nothing.
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;

@@ -22,9 +22,24 @@ void user_acted(Guard* guard)
     guard->dialogs.user_acted();
 }
 
-gboolean on_input(GtkWidget*, GdkEvent*, gpointer data)
+// Only input for the page counts: keys and clicks that reach the view from the
+// engine's own dialog on top of it (its OK button) are the dialog's, and
+// dismissing a flood of dialogs must not count as acting on the page.
+bool meant_for_page(GtkWidget* view, GdkEvent* event)
 {
-    user_acted(static_cast<Guard*>(data));
+    if (event->type == GDK_KEY_PRESS) {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+        return GTK_IS_WINDOW(toplevel) && gtk_window_get_focus(GTK_WINDOW(toplevel)) == view;
+    }
+    gpointer target = nullptr;
+    gdk_window_get_user_data(event->any.window, &target);
+    return target == view;
+}
+
+gboolean on_input(GtkWidget* view, GdkEvent* event, gpointer data)
+{
+    if (meant_for_page(view, event))
+        user_acted(static_cast<Guard*>(data));
     return FALSE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gmodule.h>
 
+#include <future>
 #include <string>
 
 namespace quendal::gtk {
@@ -13,13 +14,10 @@ namespace {
 // tree, in the program's private library folder once installed.
 constexpr const char* module_folders[] = {".", QUENDAL_WEB_MODULE_RELATIVE_DIR};
 
-WebEngine* load_engine()
+// Finds and opens the module, and returns its entry point; nullptr when there
+// is none to use. Only loads code: nothing of the engine is started here.
+WebModuleEntry open_module()
 {
-    static bool tried = false;
-    static WebEngine* engine = nullptr;
-    if (tried)
-        return engine;
-    tried = true;
     const std::string directory = executable_directory();
     if (directory.empty())
         return nullptr;
@@ -33,14 +31,43 @@ WebEngine* load_engine()
             continue;
         g_module_make_resident(module);
         gpointer symbol = nullptr;
-        if (g_module_symbol(module, web_module_entry, &symbol) && symbol) {
-            engine = reinterpret_cast<WebModuleEntry>(symbol)();
-            if (engine)
-                return engine;
-        }
+        if (g_module_symbol(module, web_module_entry, &symbol) && symbol)
+            return reinterpret_cast<WebModuleEntry>(symbol);
     }
     return nullptr;
 }
+
+// Loading the engine's libraries takes longer than setting the toolkit up, so
+// it starts first, on a thread of its own, and the first view waits for it.
+std::future<WebModuleEntry>& module_loading()
+{
+    static std::future<WebModuleEntry> loading;
+    return loading;
+}
+
+WebEngine* load_engine()
+{
+    static bool tried = false;
+    static WebEngine* engine = nullptr;
+    if (tried)
+        return engine;
+    tried = true;
+    auto& loading = module_loading();
+    const WebModuleEntry entry = loading.valid() ? loading.get() : open_module();
+    engine = entry ? entry() : nullptr;
+    return engine;
+}
+
+} // namespace
+
+void start_loading_web_engine()
+{
+    auto& loading = module_loading();
+    if (!loading.valid())
+        loading = std::async(std::launch::async, open_module);
+}
+
+namespace {
 
 // A hidden page's view is parked outside the window instead of being unmapped:
 // the engine pauses muted video and throttles timers in unmapped views, and a
