@@ -18,30 +18,9 @@ Each member is recorded with the first reason that admitted it.
 
 import os
 
+from harness.procs import read_stat
+
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def read_stat(pid):
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            raw = f.read()
-    except OSError:
-        return None
-    close = raw.rfind(b")")
-    comm = raw[raw.find(b"(") + 1:close].decode(errors="replace")
-    rest = raw[close + 2:].split()
-    # Fields after the name, from field 3 (state) on; see proc(5).
-    return {
-        "pid": pid,
-        "comm": comm,
-        "state": rest[0].decode(),
-        "ppid": int(rest[1]),
-        "pgrp": int(rest[2]),
-        "session": int(rest[3]),
-        "utime": int(rest[11]),
-        "stime": int(rest[12]),
-        "starttime": int(rest[19]),
-    }
 
 
 def all_stats():

@@ -91,22 +91,7 @@ WEB_PROCESS = "WebKitWebProces"      # comm is cut to 15 characters
 _ENGINE = (WEB_PROCESS, "WebKitNetworkPr", "WebKitGPUProces", "bwrap", "xdg-dbus-proxy")
 
 
-def stat(pid):
-    """comm, ppid, state, cpu ticks and start time of pid, or None."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            raw = f.read()
-    except OSError:
-        return None
-    close = raw.rfind(b")")
-    rest = raw[close + 2:].split()
-    return {
-        "comm": raw[raw.find(b"(") + 1:close].decode(errors="replace"),
-        "state": rest[0].decode(),
-        "ppid": int(rest[1]),
-        "ticks": int(rest[11]) + int(rest[12]),
-        "start": int(rest[19]),
-    }
+stat = procs.read_stat
 
 
 def _all_stats():

@@ -27,16 +27,40 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
-def pid_alive(pid):
-    """True while pid exists and is not a zombie."""
+def read_stat(pid):
+    """What /proc/PID/stat says of a process, or None once it is gone.
+
+    The command name is parenthesised and may itself hold spaces or ")", so
+    the fields are counted from the last ")"; see proc(5)."""
     try:
         with open(f"/proc/{pid}/stat", "rb") as f:
-            stat = f.read()
+            raw = f.read()
     except OSError:
-        return False
-    # The state letter follows the parenthesised command name.
-    state = stat[stat.rfind(b")") + 2:stat.rfind(b")") + 3]
-    return state not in (b"Z", b"X", b"")
+        return None
+    close = raw.rfind(b")")
+    rest = raw[close + 2:].split()
+    if len(rest) < 20:
+        return None
+    utime, stime = int(rest[11]), int(rest[12])
+    return {
+        "pid": pid,
+        "comm": raw[raw.find(b"(") + 1:close].decode(errors="replace"),
+        "state": rest[0].decode(),
+        "ppid": int(rest[1]),
+        "pgrp": int(rest[2]),
+        "session": int(rest[3]),
+        "utime": utime,
+        "stime": stime,
+        "ticks": utime + stime,
+        "starttime": int(rest[19]),
+        "start": int(rest[19]),
+    }
+
+
+def pid_alive(pid):
+    """True while pid exists and is not a zombie."""
+    st = read_stat(pid)
+    return st is not None and st["state"] not in ("Z", "X")
 
 
 def end_popen(proc, term_timeout=5.0, kill_timeout=5.0):
