@@ -11,7 +11,7 @@ import re
 import shutil
 import subprocess
 
-from harness.proxy import Response
+from harness.proxy import Response, ranged_response
 
 PAGE1_HOST = "www.bilibili.com"
 PAGE2_HOST = "v.example.net"
@@ -66,26 +66,9 @@ def make_video(path, seconds=10):
         return f.read()
 
 
-_RANGE = re.compile(r"^\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*$")
-
-
 def ranged(data, req, content_type):
     """The whole body, or the one byte range the request asks for (206)."""
-    headers = {"Accept-Ranges": "bytes", **_NO_STORE}
-    m = _RANGE.match(req.header("Range") or "")
-    if not m or not (m.group(1) or m.group(2)):
-        return Response(body=data, content_type=content_type, headers=headers)
-    size = len(data)
-    if m.group(1):
-        first = int(m.group(1))
-        last = min(int(m.group(2)) if m.group(2) else size - 1, size - 1)
-    else:
-        first, last = max(0, size - int(m.group(2))), size - 1
-    if first >= size or first > last:
-        return Response(status=416, body=b"", content_type=content_type,
-                        headers={**headers, "Content-Range": f"bytes */{size}"})
-    return Response(status=206, body=data[first:last + 1], content_type=content_type,
-                    headers={**headers, "Content-Range": f"bytes {first}-{last}/{size}"})
+    return ranged_response(data, req, content_type, _NO_STORE)
 
 
 class SoakPages:

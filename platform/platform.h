@@ -205,12 +205,12 @@ public:
     virtual void open_address(std::string_view address) = 0;
 
     // Each returns nullptr when the widget cannot be made.
-    virtual std::unique_ptr<Window> create_window(const WindowSpec& spec, WindowListener& listener) = 0;
-    virtual std::unique_ptr<TabControl> create_tab_control(Window& window, const TabSpec& spec, TabListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_web_view(TabControl& parent, const WebViewSpec& spec, WebViewListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_button(TabControl& parent, const ButtonSpec& spec, ButtonListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_picture_box(TabControl& parent, const PictureSpec& spec) = 0;
-    virtual std::unique_ptr<Control> create_label(TabControl& parent, const LabelSpec& spec) = 0;
+    virtual std::unique_ptr<Window> create_window(const WindowSpec& options, WindowListener& listener) = 0;
+    virtual std::unique_ptr<TabControl> create_tab_control(Window& window, const TabSpec& options, TabListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_web_view(TabControl& parent, const WebViewSpec& options, WebViewListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_button(TabControl& parent, const ButtonSpec& options, ButtonListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_picture_box(TabControl& parent, const PictureSpec& options) = 0;
+    virtual std::unique_ptr<Control> create_label(TabControl& parent, const LabelSpec& options) = 0;
 };
 
 } // namespace quendal::platform

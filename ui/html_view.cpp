@@ -22,17 +22,17 @@ std::int32_t loading_percent(std::int64_t progress, std::int64_t maximum)
 
 platform::WebViewSpec web_view_spec(const ControlRecord& record)
 {
-    platform::WebViewSpec spec;
-    spec.tag = record.number;
-    spec.place = {record.left, record.top, record.width, record.height};
-    spec.enabled = record.enabled;
+    platform::WebViewSpec options;
+    options.tag = record.number;
+    options.place = {record.left, record.top, record.width, record.height};
+    options.enabled = record.enabled;
     if (const auto* settings = std::get_if<HtmlViewSettings>(&record.settings)) {
-        spec.text_size = clamp_text_size(settings->text_size.value_or(2));
-        spec.offline = settings->offline.value_or(false);
-        spec.silent = settings->silent.value_or(false);
-        spec.start_address = settings->start_address;
+        options.text_size = clamp_text_size(settings->text_size.value_or(2));
+        options.offline = settings->offline.value_or(false);
+        options.silent = settings->silent.value_or(false);
+        options.start_address = settings->start_address;
     }
-    return spec;
+    return options;
 }
 
 Answer HtmlView::raise(EventIndex index, std::vector<std::int32_t> arguments)

@@ -67,23 +67,23 @@ std::optional<DecodedPicture> decode_picture(std::span<const unsigned char> png)
 
 platform::ButtonSpec button_spec(const ControlRecord& record)
 {
-    platform::ButtonSpec spec;
-    spec.tag = record.number;
-    spec.place = {record.left, record.top, record.width, record.height};
-    spec.enabled = record.enabled;
+    platform::ButtonSpec options;
+    options.tag = record.number;
+    options.place = {record.left, record.top, record.width, record.height};
+    options.enabled = record.enabled;
     if (const auto* button = std::get_if<ButtonSettings>(&record.settings))
-        spec.caption = button->caption;
-    return spec;
+        options.caption = button->caption;
+    return options;
 }
 
 platform::LabelSpec label_spec(const ControlRecord& record)
 {
-    platform::LabelSpec spec;
-    spec.tag = record.number;
-    spec.place = {record.left, record.top, record.width, record.height};
+    platform::LabelSpec options;
+    options.tag = record.number;
+    options.place = {record.left, record.top, record.width, record.height};
     if (const auto* label = std::get_if<LabelSettings>(&record.settings))
-        spec.text = label->text;
-    return spec;
+        options.text = label->text;
+    return options;
 }
 
 } // namespace quendal::ui

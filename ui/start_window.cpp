@@ -84,16 +84,16 @@ bool StartWindow::create_control(const ControlRecord& record)
     case ControlKind::PictureBox: {
         if (!m_tabs)
             return false;
-        platform::PictureSpec spec{record.number, place, std::nullopt, {}};
+        platform::PictureSpec options{record.number, place, std::nullopt, {}};
         std::optional<DecodedPicture> decoded;
         if (const auto* picture = std::get_if<PictureSettings>(&record.settings)) {
-            spec.description = picture->description;
+            options.description = picture->description;
             decoded = decode_picture(resource_bytes(picture->picture));
         }
         // The platform copies the pixels, so the decoded buffer may go when this returns.
         if (decoded)
-            spec.picture = platform::Picture{decoded->width, decoded->height, decoded->bgra};
-        control = m_platform.create_picture_box(*m_tabs, spec);
+            options.picture = platform::Picture{decoded->width, decoded->height, decoded->bgra};
+        control = m_platform.create_picture_box(*m_tabs, options);
         break;
     }
     case ControlKind::TransparentLabel:

@@ -8,10 +8,9 @@ its position and decoded frame count once a second, which shows whether the
 engine really played it (a paused or throttled hidden view would not).
 """
 
-import re
 import threading
 
-from harness.proxy import REPORT_HOST, Response
+from harness.proxy import REPORT_HOST, Response, ranged_response
 
 PAGE1_HOST = "www.bilibili.com"
 PAGE2_HOST = "v.example.net"
@@ -48,32 +47,9 @@ addEventListener('load',function(){
 </head><body><h1>page 2</h1><div id="player"></div></body></html>
 """ % {"video": VIDEO_PATH}
 
-_RANGE = re.compile(r"^\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*$")
-
-
 def ranged(data, req, content_type):
     """A full or partial (206) answer for data, as the Range header asks."""
-    headers = {"Accept-Ranges": "bytes", **_NO_STORE}
-    spec = req.header("Range")
-    if not spec:
-        return Response(status=200, body=data, content_type=content_type, headers=headers)
-    m = _RANGE.match(spec)
-    size = len(data)
-    if not m or (not m.group(1) and not m.group(2)):
-        # Several ranges, or a unit we do not know: the whole body is allowed.
-        return Response(status=200, body=data, content_type=content_type, headers=headers)
-    if m.group(1):
-        first = int(m.group(1))
-        last = int(m.group(2)) if m.group(2) else size - 1
-    else:
-        first = max(0, size - int(m.group(2)))
-        last = size - 1
-    last = min(last, size - 1)
-    if first >= size or first > last:
-        return Response(status=416, body=b"", content_type=content_type,
-                        headers={**headers, "Content-Range": f"bytes */{size}"})
-    return Response(status=206, body=data[first:last + 1], content_type=content_type,
-                    headers={**headers, "Content-Range": f"bytes {first}-{last}/{size}"})
+    return ranged_response(data, req, content_type, _NO_STORE)
 
 
 class Pages:

@@ -53,14 +53,14 @@ void place_on(GtkFixed* parent, GtkWidget* widget, const platform::Rect& place, 
 
 class GtkTabControl final : public platform::TabControl {
 public:
-    GtkTabControl(platform::Window& window, const platform::TabSpec& spec, platform::TabListener& listener)
+    GtkTabControl(platform::Window& window, const platform::TabSpec& options, platform::TabListener& listener)
         : m_listener(listener)
     {
         // The tab strip and the page controls share one area: the controls stand on
         // top of the notebook, which only draws the strip and the page frame.
         m_area = GObjectPtr<GtkWidget>::sink(gtk_fixed_new());
         gtk_widget_set_name(m_area.get(), "quendal-page-area");
-        place_on(client_area_of(window), m_area.get(), spec.place, spec.tag);
+        place_on(client_area_of(window), m_area.get(), options.place, options.tag);
 
         m_notebook = gtk_notebook_new();
         gtk_widget_set_name(m_notebook, "quendal-tabs");
@@ -69,13 +69,13 @@ public:
         gtk_notebook_set_scrollable(GTK_NOTEBOOK(m_notebook), FALSE);
         // Not a tab stop: the strip never takes the keyboard focus.
         gtk_widget_set_can_focus(m_notebook, FALSE);
-        for (std::string_view caption : spec.captions) {
+        for (std::string_view caption : options.captions) {
             const std::string text(caption);
             GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             gtk_widget_show(page);
             gtk_notebook_append_page(GTK_NOTEBOOK(m_notebook), page, gtk_label_new(text.c_str()));
         }
-        gtk_widget_set_size_request(m_notebook, spec.place.width, spec.place.height);
+        gtk_widget_set_size_request(m_notebook, options.place.width, options.place.height);
         gtk_fixed_put(GTK_FIXED(m_area.get()), m_notebook, 0, 0);
         gtk_widget_show_all(m_notebook);
         m_switch = SignalConnection(m_notebook, g_signal_connect_after(m_notebook, "switch-page",
@@ -119,10 +119,10 @@ private:
 
 class GtkButtonControl final : public GtkControl {
 public:
-    GtkButtonControl(platform::TabControl& parent, const platform::ButtonSpec& spec, platform::ButtonListener& listener)
+    GtkButtonControl(platform::TabControl& parent, const platform::ButtonSpec& options, platform::ButtonListener& listener)
         : GtkControl(gtk_button_new()), m_listener(listener)
     {
-        const std::string caption(spec.caption);
+        const std::string caption(options.caption);
         GtkWidget* label = gtk_label_new(caption.c_str());
         // A caption wider than the button wraps onto further lines, centred both ways.
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -132,11 +132,11 @@ public:
         gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
         gtk_widget_show(label);
         gtk_container_add(GTK_CONTAINER(widget()), label);
-        gtk_widget_set_sensitive(widget(), spec.enabled);
+        gtk_widget_set_sensitive(widget(), options.enabled);
         gtk_widget_set_can_default(widget(), FALSE);
         gtk_widget_set_focus_on_click(widget(), TRUE);
         atk_object_set_name(gtk_widget_get_accessible(widget()), caption.c_str());
-        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        place_on(page_area_of(parent), widget(), options.place, options.tag);
         connect(widget(), "clicked", G_CALLBACK(on_clicked), this);
         connect(widget(), "focus-in-event", G_CALLBACK(on_focus_in), this);
         connect(widget(), "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -169,13 +169,13 @@ GtkWidget* windowless_canvas()
 
 class GtkLabelControl final : public GtkControl {
 public:
-    GtkLabelControl(platform::TabControl& parent, const platform::LabelSpec& spec)
-        : GtkControl(windowless_canvas()), m_text(spec.text)
+    GtkLabelControl(platform::TabControl& parent, const platform::LabelSpec& options)
+        : GtkControl(windowless_canvas()), m_text(options.text)
     {
         AtkObject* accessible = gtk_widget_get_accessible(widget());
         atk_object_set_role(accessible, ATK_ROLE_LABEL);
         atk_object_set_name(accessible, m_text.c_str());
-        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        place_on(page_area_of(parent), widget(), options.place, options.tag);
         connect(widget(), "draw", G_CALLBACK(on_draw), this);
     }
 
@@ -204,10 +204,10 @@ private:
 
 class GtkPictureControl final : public GtkControl {
 public:
-    GtkPictureControl(platform::TabControl& parent, const platform::PictureSpec& spec) : GtkControl(windowless_canvas())
+    GtkPictureControl(platform::TabControl& parent, const platform::PictureSpec& options) : GtkControl(windowless_canvas())
     {
-        if (spec.picture && spec.picture->width > 0 && spec.picture->height > 0) {
-            const platform::Picture& picture = *spec.picture;
+        if (options.picture && options.picture->width > 0 && options.picture->height > 0) {
+            const platform::Picture& picture = *options.picture;
             // Cairo keeps each pixel as one native 32-bit word, rows padded to its stride.
             m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
             const int stride = cairo_image_surface_get_stride(m_surface);
@@ -229,10 +229,10 @@ public:
         }
         AtkObject* accessible = gtk_widget_get_accessible(widget());
         atk_object_set_role(accessible, ATK_ROLE_IMAGE);
-        const std::string description(spec.description);
+        const std::string description(options.description);
         atk_object_set_name(accessible, description.c_str());
         atk_object_set_description(accessible, description.c_str());
-        place_on(page_area_of(parent), widget(), spec.place, spec.tag);
+        place_on(page_area_of(parent), widget(), options.place, options.tag);
         connect(widget(), "draw", G_CALLBACK(on_draw), this);
     }
 
@@ -279,26 +279,26 @@ void install_style()
 
 GtkFixed* page_area_of(platform::TabControl& tabs) { return static_cast<GtkTabControl&>(tabs).page_area(); }
 
-std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& spec,
+std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& options,
                                                        platform::TabListener& listener)
 {
-    return std::make_unique<GtkTabControl>(window, spec, listener);
+    return std::make_unique<GtkTabControl>(window, options, listener);
 }
 
-std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& options,
                                                platform::ButtonListener& listener)
 {
-    return std::make_unique<GtkButtonControl>(parent, spec, listener);
+    return std::make_unique<GtkButtonControl>(parent, options, listener);
 }
 
-std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& spec)
+std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& options)
 {
-    return std::make_unique<GtkLabelControl>(parent, spec);
+    return std::make_unique<GtkLabelControl>(parent, options);
 }
 
-std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& spec)
+std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& options)
 {
-    return std::make_unique<GtkPictureControl>(parent, spec);
+    return std::make_unique<GtkPictureControl>(parent, options);
 }
 
 } // namespace quendal::gtk

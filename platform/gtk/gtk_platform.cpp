@@ -107,35 +107,35 @@ public:
         g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
     }
 
-    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& spec,
+    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& options,
                                                     platform::WindowListener& listener) override
     {
-        return make_window(spec, listener);
+        return make_window(options, listener);
     }
-    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& spec,
+    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& options,
                                                              platform::TabListener& listener) override
     {
-        return make_tab_control(window, spec, listener);
+        return make_tab_control(window, options, listener);
     }
-    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& spec,
+    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& options,
                                                        platform::WebViewListener& listener) override
     {
-        return make_web_view(parent, spec, listener);
+        return make_web_view(parent, options, listener);
     }
-    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& spec,
+    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& options,
                                                      platform::ButtonListener& listener) override
     {
-        return make_button(parent, spec, listener);
+        return make_button(parent, options, listener);
     }
     std::unique_ptr<platform::Control> create_picture_box(platform::TabControl& parent,
-                                                          const platform::PictureSpec& spec) override
+                                                          const platform::PictureSpec& options) override
     {
-        return make_picture_box(parent, spec);
+        return make_picture_box(parent, options);
     }
     std::unique_ptr<platform::Control> create_label(platform::TabControl& parent,
-                                                    const platform::LabelSpec& spec) override
+                                                    const platform::LabelSpec& options) override
     {
-        return make_label(parent, spec);
+        return make_label(parent, options);
     }
 
 private:

@@ -182,7 +182,7 @@ private:
 
 class WebKitEngine final : public WebEngine {
 public:
-    GtkWidget* create_view(const platform::WebViewSpec& spec, platform::WebViewListener& listener) override
+    GtkWidget* create_view(const platform::WebViewSpec& options, platform::WebViewListener& listener) override
     {
         GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(), nullptr));
         if (!widget)
@@ -200,16 +200,16 @@ public:
         g_signal_connect_object(webkit_web_view_get_back_forward_list(view), "changed",
                                 G_CALLBACK(on_history_changed), view, G_CONNECT_DEFAULT);
 
-        guard_view(view, spec.silent);
+        guard_view(view, options.silent);
         apply_common_settings(view);
         support_full_screen(view);
 
         // The engine has no offline mode, so the offline flag asks for nothing here.
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_zoom_text_only(settings, TRUE);
-        webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(spec.text_size, 0, 4))]);
-        if (!spec.start_address.empty())
-            m_starts.request(view, std::string(spec.start_address));
+        webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))]);
+        if (!options.start_address.empty())
+            m_starts.request(view, std::string(options.start_address));
         return widget;
     }
 

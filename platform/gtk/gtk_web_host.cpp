@@ -76,17 +76,17 @@ constexpr int parking_offset = -30000;
 
 class GtkWebHost final : public platform::Control {
 public:
-    GtkWebHost(GtkWidget* view, GtkFixed* parent, const platform::WebViewSpec& spec)
-        : m_view(view), m_parent(parent), m_place(spec.place)
+    GtkWebHost(GtkWidget* view, GtkFixed* parent, const platform::WebViewSpec& options)
+        : m_view(view), m_parent(parent), m_place(options.place)
     {
         m_host = GObjectPtr<GtkWidget>::sink(gtk_event_box_new());
         gtk_widget_set_name(m_host.get(), "quendal-web-host");
-        gtk_widget_set_size_request(m_host.get(), spec.place.width, spec.place.height);
-        gtk_widget_set_sensitive(m_host.get(), spec.enabled);
+        gtk_widget_set_size_request(m_host.get(), options.place.width, options.place.height);
+        gtk_widget_set_sensitive(m_host.get(), options.enabled);
         gtk_container_add(GTK_CONTAINER(m_host.get()), view);
         gtk_widget_show(view);
-        gtk_fixed_put(parent, m_host.get(), parking_offset, spec.place.top);
-        set_control_tag(m_host.get(), spec.tag);
+        gtk_fixed_put(parent, m_host.get(), parking_offset, options.place.top);
+        set_control_tag(m_host.get(), options.tag);
         gtk_widget_show(m_host.get());
     }
 
@@ -113,16 +113,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewSpec& spec,
+std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewSpec& options,
                                                  platform::WebViewListener& listener)
 {
     WebEngine* engine = load_engine();
     if (!engine)
         return nullptr;
-    GtkWidget* view = engine->create_view(spec, listener);
+    GtkWidget* view = engine->create_view(options, listener);
     if (!view)
         return nullptr;
-    return std::make_unique<GtkWebHost>(view, page_area_of(parent), spec);
+    return std::make_unique<GtkWebHost>(view, page_area_of(parent), options);
 }
 
 } // namespace quendal::gtk

@@ -37,21 +37,21 @@ platform::Key key_of(guint keyval)
 
 class GtkWindowImpl final : public platform::Window {
 public:
-    GtkWindowImpl(const platform::WindowSpec& spec, platform::WindowListener& listener) : m_listener(listener)
+    GtkWindowImpl(const platform::WindowSpec& options, platform::WindowListener& listener) : m_listener(listener)
     {
         m_window = GObjectPtr<GtkWidget>::sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         GtkWindow* window = GTK_WINDOW(m_window.get());
-        const std::string title(spec.title);
+        const std::string title(options.title);
         gtk_window_set_title(window, title.c_str());
         gtk_window_set_resizable(window, FALSE);
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_NORMAL);
         gtk_widget_set_name(m_window.get(), "quendal-window");
-        set_icons(spec.icons);
+        set_icons(options.icons);
 
         m_client = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(window), m_client);
         gtk_widget_show(m_client);
-        m_outer = spec.outer;
+        m_outer = options.outer;
         resize_client();
 
         connect("key-press-event", G_CALLBACK(on_key_press));
@@ -306,9 +306,9 @@ std::optional<platform::ControlTag> control_tag_of(GtkWidget* widget)
 
 GtkFixed* client_area_of(platform::Window& window) { return static_cast<GtkWindowImpl&>(window).client_area(); }
 
-std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& spec, platform::WindowListener& listener)
+std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& options, platform::WindowListener& listener)
 {
-    return std::make_unique<GtkWindowImpl>(spec, listener);
+    return std::make_unique<GtkWindowImpl>(options, listener);
 }
 
 } // namespace quendal::gtk

@@ -19,6 +19,7 @@ import time
 from urllib.parse import parse_qs, urlsplit
 
 from harness import Response, procs
+from harness.proxy import ranged_response
 
 REPORT = "http://report.test"
 BEACON_MS = 200
@@ -218,30 +219,10 @@ def make_clip(path, seconds=40, sound=False):
         return f.read()
 
 
-_RANGE = re.compile(r"^\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*$")
-
-
 def ranged(data, content_type):
     """A route answer serving `data` whole (200) or a byte range of it (206),
     as a media element asks for it."""
-    size = len(data)
-
-    def answer(req):
-        common = {"Accept-Ranges": "bytes"}
-        rng = req.header("Range")
-        m = _RANGE.match(rng) if rng else None
-        if not m or (not m.group(1) and not m.group(2)):
-            return Response(200, data, content_type, common)
-        if m.group(1):
-            first = int(m.group(1))
-            last = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
-        else:   # the last N bytes
-            first, last = max(size - int(m.group(2)), 0), size - 1
-        if first >= size or last < first:
-            return Response(416, b"", content_type, {**common, "Content-Range": f"bytes */{size}"})
-        return Response(206, data[first:last + 1], content_type,
-                        {**common, "Content-Range": f"bytes {first}-{last}/{size}"})
-    return answer
+    return lambda req: ranged_response(data, req, content_type)
 
 
 # -- the probe build's event lines --------------------------------------------

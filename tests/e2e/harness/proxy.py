@@ -10,6 +10,7 @@ or announce events without a real server.
 """
 
 import html
+import re
 import json
 import threading
 import time
@@ -74,6 +75,30 @@ class Response:
     @classmethod
     def html(cls, text, status=200, **kw):
         return cls(status=status, body=text.encode("utf-8"), **kw)
+
+
+_RANGE = re.compile(r"^\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*$")
+
+
+def ranged_response(data, req, content_type, headers=None):
+    """`data` whole (200), or the one byte range the request asks for (206),
+    as a media element asks for it; 416 for a range past the end."""
+    common = {"Accept-Ranges": "bytes", **(headers or {})}
+    m = _RANGE.match(req.header("Range") or "")
+    size = len(data)
+    if not m or not (m.group(1) or m.group(2)):
+        # No range, several ranges, or a unit we do not know: the whole body is allowed.
+        return Response(status=200, body=data, content_type=content_type, headers=common)
+    if m.group(1):
+        first = int(m.group(1))
+        last = min(int(m.group(2)) if m.group(2) else size - 1, size - 1)
+    else:   # the last N bytes
+        first, last = max(0, size - int(m.group(2))), size - 1
+    if first >= size or first > last:
+        return Response(status=416, body=b"", content_type=content_type,
+                        headers={**common, "Content-Range": f"bytes */{size}"})
+    return Response(status=206, body=data[first:last + 1], content_type=content_type,
+                    headers={**common, "Content-Range": f"bytes {first}-{last}/{size}"})
 
 
 def default_page(req):
