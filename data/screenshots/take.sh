@@ -15,20 +15,9 @@ tmp=$(mktemp -d /tmp/quendal-screenshot.XXXXXX)
 # that outlive a killed runner.
 tag=quendal-screenshot-$$-$RANDOM
 pids=()
-end_pid() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null || true
-}
-tagged_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "QUENDAL_SCREENSHOT_TAG=$tag" && echo "${p#/proc/}"
-  done
-}
+# shellcheck source=../../scripts/lib/processes.sh
+. "$(dirname "$0")/../../scripts/lib/processes.sh"
+tagged_pids() { pids_tagged "QUENDAL_SCREENSHOT_TAG=$tag"; }
 cleanup() {
   trap - EXIT INT TERM
   local i pid

@@ -46,23 +46,10 @@ pids=()
 
 children_of() { ps -o pid= --ppid "$1" 2>/dev/null | tr -d ' '; }
 
-end_pid() {  # TERM, a bounded wait, then KILL
-  local pid=$1
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+# shellcheck source=../../scripts/lib/processes.sh
+. "$repo/scripts/lib/processes.sh"
 
-tagged_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "QUENDAL_PACKAGE_TEST_TAG=$tag" \
-      && echo "${p#/proc/}"
-  done
-}
+tagged_pids() { pids_tagged "QUENDAL_PACKAGE_TEST_TAG=$tag"; }
 
 cleanup() {
   local code=$?
