@@ -16,7 +16,9 @@ class GtkPlatform final : public platform::Platform {
 public:
     void prepare_web_engine() override
     {
-        // The web engine is loaded with the first view; until then nothing needs doing.
+        // The engine needs no per-thread set-up: its module has been loading since
+        // the toolkit was set up (make_platform), and its context is made with the
+        // first view.
     }
     void release_web_engine() override {}
 
