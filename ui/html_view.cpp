@@ -24,7 +24,7 @@ platform::WebViewSpec web_view_spec(const ControlRecord& record)
 {
     platform::WebViewSpec options;
     options.tag = record.number;
-    options.place = {record.left, record.top, record.width, record.height};
+    options.place = place_of(record);
     options.enabled = record.enabled;
     if (const auto* settings = std::get_if<HtmlViewSettings>(&record.settings)) {
         options.text_size = clamp_text_size(settings->text_size.value_or(2));

@@ -1,6 +1,8 @@
 // The links page: from a click to the desktop's open action, and the picture's decoding.
 #include "ui/links_page.h"
 
+#include "ui/page_rules.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -69,7 +71,7 @@ platform::ButtonSpec button_spec(const ControlRecord& record)
 {
     platform::ButtonSpec options;
     options.tag = record.number;
-    options.place = {record.left, record.top, record.width, record.height};
+    options.place = place_of(record);
     options.enabled = record.enabled;
     if (const auto* button = std::get_if<ButtonSettings>(&record.settings))
         options.caption = button->caption;
@@ -80,7 +82,7 @@ platform::LabelSpec label_spec(const ControlRecord& record)
 {
     platform::LabelSpec options;
     options.tag = record.number;
-    options.place = {record.left, record.top, record.width, record.height};
+    options.place = place_of(record);
     if (const auto* label = std::get_if<LabelSettings>(&record.settings))
         options.text = label->text;
     return options;

@@ -6,6 +6,11 @@
 
 namespace quendal::ui {
 
+platform::Rect place_of(const ControlRecord& record)
+{
+    return {record.left, record.top, record.width, record.height};
+}
+
 Point centred_place(platform::Size screen, platform::Size window)
 {
     // C++ integer division truncates toward zero, which is the rule for odd and negative margins.

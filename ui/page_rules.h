@@ -17,6 +17,9 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A control's place and size in its parent, as its record gives them.
+platform::Rect place_of(const ControlRecord& record);
+
 // Top-left corner of a window of `window` outer size centred on a `screen`;
 // negative when the screen is smaller, never pushed back onto it.
 Point centred_place(platform::Size screen, platform::Size window);

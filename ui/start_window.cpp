@@ -51,7 +51,7 @@ bool StartWindow::create_controls()
 
 bool StartWindow::create_control(const ControlRecord& record)
 {
-    const platform::Rect place{record.left, record.top, record.width, record.height};
+    const platform::Rect place = place_of(record);
     const WindowNumber window = m_description.window.number;
     std::unique_ptr<platform::Control> control;
     switch (record.kind) {
