@@ -143,6 +143,15 @@ private:
         GdkScreen* screen = gdk_window_get_screen(gdk_window);
         if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
             return;
+        // The toolkit tells the window manager that the window has a fixed size
+        // only when it maps it; told now, the answer leaves out the resize
+        // handle that the frame of a fixed-size window does not have.
+        GtkRequisition size;
+        gtk_widget_get_preferred_size(m_window.get(), nullptr, &size);
+        GdkGeometry fixed{};
+        fixed.min_width = fixed.max_width = size.width;
+        fixed.min_height = fixed.max_height = size.height;
+        gdk_window_set_geometry_hints(gdk_window, &fixed, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
         const ::Window xid = GDK_WINDOW_XID(gdk_window);
         XEvent request{};
