@@ -161,8 +161,12 @@ std::unique_ptr<platform::Platform> make_platform()
     // A program that places its own window needs X11; on Wayland that is XWayland.
     gdk_set_allowed_backends("x11,*");
     g_set_prgname("quendal");
-    start_loading_web_engine();
+    // The toolkit's first step opens modules of its own, and the engine's module
+    // would hold the loader for as long as it loads; so that step comes first,
+    // and the engine loads while the toolkit opens the display and its theme.
     // The command line is not the toolkit's to read either: arguments change nothing.
+    gtk_parse_args(nullptr, nullptr);
+    start_loading_web_engine();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
     install_style();

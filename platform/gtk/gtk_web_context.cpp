@@ -1,4 +1,5 @@
 // The web context: where the engine keeps website data and how it runs web content.
+#include "platform/gtk/gtk_web_engine.h"
 #include "platform/gtk/gtk_web_engine_internal.h"
 
 #include <glib.h>
@@ -13,23 +14,6 @@ namespace {
 // A video page needs a few hundred megabytes; two gigabytes is a runaway.
 constexpr guint memory_limit_mb = 2048;
 
-// The engine aborts the whole process when its sandbox cannot start, so the
-// sandbox is asked for only after a quick trial run of the same tools.
-bool sandbox_can_run()
-{
-    constexpr const char* bwrap = "/usr/bin/bwrap";
-    constexpr const char* dbus_proxy = "/usr/bin/xdg-dbus-proxy";
-    if (!g_file_test(bwrap, G_FILE_TEST_IS_EXECUTABLE) || !g_file_test(dbus_proxy, G_FILE_TEST_IS_EXECUTABLE))
-        return false;
-    const char* argv[] = {bwrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "/bin/true", nullptr};
-    int status = -1;
-    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                      nullptr, nullptr, nullptr, &status, nullptr))
-        return false;
-    return g_spawn_check_wait_status(status, nullptr);
-}
-
 // The watch module stands in a folder of its own beside this module, which the
 // engine makes readable inside its sandbox.
 std::string web_process_watch_folder()
@@ -42,7 +26,7 @@ std::string web_process_watch_folder()
     return g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : "";
 }
 
-WebKitWebContext* make_context()
+WebKitWebContext* make_context(const WebEngineSetup& setup)
 {
     // Website data lives where the desktop keeps a program's data, so that a
     // user who logs in to a site is still logged in next time.
@@ -63,16 +47,16 @@ WebKitWebContext* make_context()
         webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_uint32(memory_limit_mb));
     }
     guard_context(context);
-    if (sandbox_can_run())
+    if (setup.sandbox_can_run)
         webkit_web_context_set_sandbox_enabled(context, TRUE);
     return context;
 }
 
 } // namespace
 
-WebKitWebContext* shared_web_context()
+WebKitWebContext* shared_web_context(const WebEngineSetup& setup)
 {
-    static WebKitWebContext* context = make_context();
+    static WebKitWebContext* context = make_context(setup);
     return context;
 }
 

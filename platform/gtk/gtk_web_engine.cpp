@@ -182,9 +182,11 @@ private:
 
 class WebKitEngine final : public WebEngine {
 public:
+    explicit WebKitEngine(const WebEngineSetup& setup) : m_setup(setup) {}
+
     GtkWidget* create_view(const platform::WebViewSpec& options, platform::WebViewListener& listener) override
     {
-        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(), nullptr));
+        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(m_setup), nullptr));
         if (!widget)
             return nullptr;
         auto* view = WEBKIT_WEB_VIEW(widget);
@@ -214,6 +216,7 @@ public:
     }
 
 private:
+    WebEngineSetup m_setup;
     StartOrder m_starts;
 };
 
@@ -239,8 +242,8 @@ void apply_common_settings(WebKitWebView* view)
 
 } // namespace quendal::gtk
 
-extern "C" G_MODULE_EXPORT quendal::gtk::WebEngine* quendal_web_engine()
+extern "C" G_MODULE_EXPORT quendal::gtk::WebEngine* quendal_web_engine(const quendal::gtk::WebEngineSetup& setup)
 {
-    static quendal::gtk::WebKitEngine engine;
+    static quendal::gtk::WebKitEngine engine(setup);
     return &engine;
 }

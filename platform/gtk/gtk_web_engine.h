@@ -21,7 +21,15 @@ protected:
 };
 
 inline constexpr const char* web_module_file = "libquendal-web.so";
+// What the host found out about the desktop while the module was loading.
+struct WebEngineSetup {
+    // bubblewrap and xdg-dbus-proxy are there and a trial run of them worked. The
+    // engine aborts the whole process when its sandbox cannot start, so it asks
+    // for the sandbox only then.
+    bool sandbox_can_run = false;
+};
+
 inline constexpr const char* web_module_entry = "quendal_web_engine";
-using WebModuleEntry = WebEngine* (*)();
+using WebModuleEntry = WebEngine* (*)(const WebEngineSetup&);
 
 } // namespace quendal::gtk

@@ -37,12 +37,40 @@ WebModuleEntry open_module()
     return nullptr;
 }
 
-// Loading the engine's libraries takes longer than setting the toolkit up, so
-// it starts first, on a thread of its own, and the first view waits for it.
-std::future<WebModuleEntry>& module_loading()
+// A trial run of the sandbox's tools: bwrap with every namespace unshared, as
+// the engine will run it, and xdg-dbus-proxy present beside it.
+bool sandbox_can_run()
 {
-    static std::future<WebModuleEntry> loading;
+    constexpr const char* bwrap = "/usr/bin/bwrap";
+    constexpr const char* dbus_proxy = "/usr/bin/xdg-dbus-proxy";
+    if (!g_file_test(bwrap, G_FILE_TEST_IS_EXECUTABLE) || !g_file_test(dbus_proxy, G_FILE_TEST_IS_EXECUTABLE))
+        return false;
+    const char* argv[] = {bwrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "/bin/true", nullptr};
+    int status = -1;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                      nullptr, nullptr, nullptr, &status, nullptr))
+        return false;
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+// Loading the engine's libraries takes longer than setting the toolkit up, and
+// the sandbox's trial run is a process start of its own, so both start first,
+// on threads of their own, and the first view waits for them.
+struct EngineLoading {
+    std::future<WebModuleEntry> entry;
+    std::future<bool> sandbox;
+};
+
+EngineLoading& engine_loading()
+{
+    static EngineLoading loading;
     return loading;
+}
+
+template <typename T, typename F> T result_of(std::future<T>& pending, F now)
+{
+    return pending.valid() ? pending.get() : now();
 }
 
 WebEngine* load_engine()
@@ -52,9 +80,10 @@ WebEngine* load_engine()
     if (tried)
         return engine;
     tried = true;
-    auto& loading = module_loading();
-    const WebModuleEntry entry = loading.valid() ? loading.get() : open_module();
-    engine = entry ? entry() : nullptr;
+    auto& loading = engine_loading();
+    const WebModuleEntry entry = result_of(loading.entry, open_module);
+    const WebEngineSetup setup{result_of(loading.sandbox, sandbox_can_run)};
+    engine = entry ? entry(setup) : nullptr;
     return engine;
 }
 
@@ -62,9 +91,11 @@ WebEngine* load_engine()
 
 void start_loading_web_engine()
 {
-    auto& loading = module_loading();
-    if (!loading.valid())
-        loading = std::async(std::launch::async, open_module);
+    auto& loading = engine_loading();
+    if (!loading.entry.valid())
+        loading.entry = std::async(std::launch::async, open_module);
+    if (!loading.sandbox.valid())
+        loading.sandbox = std::async(std::launch::async, sandbox_can_run);
 }
 
 namespace {
