@@ -23,8 +23,111 @@ constexpr std::array<double, 5> text_zoom = {0.7, 0.85, 1.0, 1.15, 1.3};
 // Progress arrives as a fraction; events carry whole percent of a maximum.
 constexpr std::int64_t progress_scale = 1'000'000;
 
+// Views start their pages in the order they were made. Each view has a web
+// process of its own, and a later view's process could reach the network
+// first; so every view begins loading at once, but a later view's first
+// request waits at its navigation decision until the previous view's load is
+// under way (or failed, or a moment has passed). Its web process starts in the
+// meantime, so the wait costs it little.
+class StartOrder {
+public:
+    void start(WebKitWebView* view, const char* address)
+    {
+        if (m_gate)
+            m_waiting.push_back({WEBKIT_WEB_VIEW(g_object_ref(view)), nullptr});
+        else
+            open_gate_on(view);
+        webkit_web_view_load_uri(view, address);
+    }
+
+    // Keeps `decision` when it is the first one of a view that must still wait.
+    bool hold(WebKitWebView* view, WebKitPolicyDecision* decision)
+    {
+        for (Waiting& waiting : m_waiting) {
+            if (waiting.view == view && !waiting.decision) {
+                waiting.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Waiting {
+        WebKitWebView* view;
+        WebKitPolicyDecision* decision; // null until the view's first navigation asks
+    };
+
+    static void release(Waiting& waiting)
+    {
+        if (waiting.decision) {
+            webkit_policy_decision_use(waiting.decision);
+            g_object_unref(waiting.decision);
+        }
+        g_object_unref(waiting.view);
+    }
+
+    void open_gate_on(WebKitWebView* view)
+    {
+        m_gate = WEBKIT_WEB_VIEW(g_object_ref(view));
+        m_started = g_signal_connect(view, "load-changed", G_CALLBACK(on_gate_load), this);
+        m_failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_gate_failed), this);
+        m_timeout = g_timeout_add(gate_timeout_ms, on_gate_timeout, this);
+    }
+
+    void close_gate()
+    {
+        if (!m_gate)
+            return;
+        g_signal_handler_disconnect(m_gate, m_started);
+        g_signal_handler_disconnect(m_gate, m_failed);
+        if (m_timeout)
+            g_source_remove(m_timeout);
+        m_timeout = 0;
+        g_object_unref(std::exchange(m_gate, nullptr));
+    }
+
+    // The gate's view is under way: the next view may go, and is the gate for the rest.
+    void pass()
+    {
+        close_gate();
+        if (m_waiting.empty())
+            return;
+        Waiting next = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        open_gate_on(next.view);
+        release(next);
+    }
+
+    static void on_gate_load(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        if (event == WEBKIT_LOAD_STARTED)
+            static_cast<StartOrder*>(self)->pass();
+    }
+    static gboolean on_gate_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
+    {
+        static_cast<StartOrder*>(self)->pass();
+        return FALSE;
+    }
+    static gboolean on_gate_timeout(gpointer self)
+    {
+        auto* order = static_cast<StartOrder*>(self);
+        order->m_timeout = 0;
+        order->pass();
+        return G_SOURCE_REMOVE;
+    }
+
+    static constexpr guint gate_timeout_ms = 500;
+    WebKitWebView* m_gate = nullptr;
+    gulong m_started = 0;
+    gulong m_failed = 0;
+    guint m_timeout = 0;
+    std::vector<Waiting> m_waiting;
+};
+
 struct ViewState {
     platform::WebViewListener* listener = nullptr;
+    StartOrder* starts = nullptr;
     bool can_go_back = false;
     bool can_go_forward = false;
 };
@@ -34,7 +137,8 @@ ViewState* state_of(gpointer view)
     return static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), "quendal-view-state"));
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data)
 {
     auto* state = static_cast<ViewState*>(data);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
@@ -43,7 +147,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    return FALSE; // the engine's own decision
+    if (state->starts && state->starts->hold(view, decision))
+        return TRUE; // answered when the earlier views' loads are under way
+    return FALSE;    // the engine's own decision
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
@@ -105,81 +211,6 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data
     return open_page_window(view);
 }
 
-// Views start their pages in the order they were made. Each view has a web
-// process of its own, and a later view's process could reach the network
-// first; so a view's start waits until the previous view's load is under way
-// (or failed, or a moment has passed), which costs it a few milliseconds.
-class StartOrder {
-public:
-    void request(WebKitWebView* view, std::string address)
-    {
-        if (m_gate) {
-            m_waiting.push_back({referenced(view), std::move(address)});
-            return;
-        }
-        start(view, address);
-    }
-
-private:
-    struct Waiting {
-        WebKitWebView* view;
-        std::string address;
-    };
-    static WebKitWebView* referenced(WebKitWebView* view) { return WEBKIT_WEB_VIEW(g_object_ref(view)); }
-
-    void start(WebKitWebView* view, const std::string& address)
-    {
-        m_gate = WEBKIT_WEB_VIEW(g_object_ref(view));
-        m_started = g_signal_connect(view, "load-changed", G_CALLBACK(on_gate_load), this);
-        m_failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_gate_failed), this);
-        m_timeout = g_timeout_add(gate_timeout_ms, on_gate_timeout, this);
-        webkit_web_view_load_uri(view, address.c_str());
-    }
-
-    void open_gate()
-    {
-        if (!m_gate)
-            return;
-        g_signal_handler_disconnect(m_gate, m_started);
-        g_signal_handler_disconnect(m_gate, m_failed);
-        if (m_timeout)
-            g_source_remove(m_timeout);
-        m_timeout = 0;
-        g_object_unref(std::exchange(m_gate, nullptr));
-        if (m_waiting.empty())
-            return;
-        Waiting next = std::move(m_waiting.front());
-        m_waiting.erase(m_waiting.begin());
-        start(next.view, next.address);
-        g_object_unref(next.view);
-    }
-
-    static void on_gate_load(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-    {
-        if (event == WEBKIT_LOAD_STARTED)
-            static_cast<StartOrder*>(self)->open_gate();
-    }
-    static gboolean on_gate_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
-    {
-        static_cast<StartOrder*>(self)->open_gate();
-        return FALSE;
-    }
-    static gboolean on_gate_timeout(gpointer self)
-    {
-        auto* order = static_cast<StartOrder*>(self);
-        order->m_timeout = 0;
-        order->open_gate();
-        return G_SOURCE_REMOVE;
-    }
-
-    static constexpr guint gate_timeout_ms = 500;
-    WebKitWebView* m_gate = nullptr;
-    gulong m_started = 0;
-    gulong m_failed = 0;
-    guint m_timeout = 0;
-    std::vector<Waiting> m_waiting;
-};
-
 class WebKitEngine final : public WebEngine {
 public:
     explicit WebKitEngine(const WebEngineSetup& setup) : m_setup(setup) {}
@@ -190,7 +221,7 @@ public:
         if (!widget)
             return nullptr;
         auto* view = WEBKIT_WEB_VIEW(widget);
-        auto* state = new ViewState{&listener};
+        auto* state = new ViewState{&listener, &m_starts};
         g_object_set_data_full(G_OBJECT(view), "quendal-view-state", state,
                                [](gpointer p) { delete static_cast<ViewState*>(p); });
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
@@ -211,7 +242,7 @@ public:
         webkit_settings_set_zoom_text_only(settings, TRUE);
         webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))]);
         if (!options.start_address.empty())
-            m_starts.request(view, std::string(options.start_address));
+            m_starts.start(view, std::string(options.start_address).c_str());
         return widget;
     }
 
