@@ -4,11 +4,14 @@ when the screen is smaller than the window."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from quendal_ui import OUTER_SIZE  # noqa: E402
+from Xlib import X  # noqa: E402
+from harness.xutil import XConn  # noqa: E402
 
 
 class WindowPlacement(harness.QuendalTestCase):
@@ -35,6 +38,37 @@ class WindowPlacement(harness.QuendalTestCase):
                 self.assertEqual(outer[:2], origin, detail)
                 self.assertEqual(frame, outer, "frame window and _NET_FRAME_EXTENTS disagree")
                 s.close()
+
+    def test_mapped_at_its_final_size(self):
+        # A window that is resized after it is mapped is drawn twice, once at a
+        # wrong size: the frame must keep the size it was mapped with.
+        s = self.session()
+        watcher = XConn(s.display)
+        try:
+            watcher.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            watcher.d.sync()
+            app = self.launch(s)
+            app.settled_outer_geometry()
+            time.sleep(0.5)
+            frame = watcher.toplevel_frame(app.wid)
+            size, at_map, after_map = {}, None, []
+            while watcher.d.pending_events():
+                ev = watcher.d.next_event()
+                win = getattr(ev, "window", None)
+                if win is None or win.id != frame:
+                    continue
+                if ev.type in (X.CreateNotify, X.ConfigureNotify):
+                    size = {"w": ev.width, "h": ev.height}
+                    if at_map is not None and (ev.width, ev.height) != at_map:
+                        after_map.append((ev.width, ev.height))
+                elif ev.type == X.MapNotify and at_map is None:
+                    at_map = (size.get("w"), size.get("h"))
+        finally:
+            watcher.close()
+        self.assertIsNotNone(at_map, "the frame's MapNotify was never seen")
+        self.assertEqual(after_map, [], f"frame mapped at {at_map}, then resized")
+        self.assertEqual(app.outer_geometry()[2:], OUTER_SIZE)
+        s.close()
 
 
 if __name__ == "__main__":
