@@ -3,12 +3,40 @@
 It is registered the way a desktop registers a browser: a .desktop file in
 $XDG_DATA_HOME/applications handling the http and https schemes, and a
 [Default Applications] entry in $XDG_CONFIG_HOME/mimeapps.list.
+
+The machine's own browsers are masked in the session (a Hidden entry of the
+same name in $XDG_DATA_HOME/applications), so that with the recorder removed
+nothing at all handles web addresses, whatever is installed.
 """
 
+import glob
 import os
 import time
 
 DESKTOP_ID = "quendal-rec.desktop"
+SYSTEM_APPLICATIONS = ("/usr/share/applications", "/usr/local/share/applications")
+WEB_SCHEMES = ("x-scheme-handler/http", "x-scheme-handler/https")
+
+
+def hide_system_browsers(data_home):
+    """Mask every installed program that would open http or https addresses."""
+    masks = os.path.join(data_home, "applications")
+    os.makedirs(masks, exist_ok=True)
+    for folder in SYSTEM_APPLICATIONS:
+        for path in glob.glob(os.path.join(folder, "**", "*.desktop"), recursive=True):
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            if not any(scheme in text for scheme in WEB_SCHEMES):
+                continue
+            # A desktop file's id is its path below applications/, '/' as '-'.
+            desktop_id = os.path.relpath(path, folder).replace(os.sep, "-")
+            if desktop_id == DESKTOP_ID:
+                continue
+            with open(os.path.join(masks, desktop_id), "w", encoding="utf-8") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=masked\nHidden=true\n")
 
 _RECORDER = """#!/usr/bin/python3
 import fcntl, sys

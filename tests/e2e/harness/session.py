@@ -15,7 +15,7 @@ import time
 import uuid
 
 from . import procs
-from .browser import RecordingBrowser
+from .browser import RecordingBrowser, hide_system_browsers
 from .proxy import RecordingProxy
 from .xutil import XConn
 
@@ -102,6 +102,7 @@ class Session:
 
         try:
             self.proxy = RecordingProxy()
+            hide_system_browsers(self.data_home)
             self.browser = RecordingBrowser(self.home, self.data_home, self.config_home)
             if with_browser:
                 self.browser.install()
