@@ -26,8 +26,9 @@ constexpr std::int64_t progress_scale = 1'000'000;
 // Views start their pages in the order they were made. Each view has a web
 // process of its own, and a later view's process could reach the network
 // first; so every view begins loading at once, but a later view's first
-// request waits at its navigation decision until the previous view's load is
-// under way (or failed, or a moment has passed). Its web process starts in the
+// request waits at its navigation decision until the previous view's first
+// request has been answered (or has failed, or was refused, or its process
+// ended, or a few seconds have passed). Its web process starts in the
 // meantime, so the wait costs it little.
 class StartOrder {
 public:
@@ -38,6 +39,13 @@ public:
         else
             open_gate_on(view);
         webkit_web_view_load_uri(view, address);
+    }
+
+    // A view's navigation was refused: it will not start, so it holds nobody back.
+    void refused(WebKitWebView* view)
+    {
+        if (view == m_gate)
+            pass();
     }
 
     // Keeps `decision` when it is the first one of a view that must still wait.
@@ -70,8 +78,9 @@ private:
     void open_gate_on(WebKitWebView* view)
     {
         m_gate = WEBKIT_WEB_VIEW(g_object_ref(view));
-        m_started = g_signal_connect(view, "load-changed", G_CALLBACK(on_gate_load), this);
+        m_answered = g_signal_connect(view, "load-changed", G_CALLBACK(on_gate_load), this);
         m_failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_gate_failed), this);
+        m_ended = g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_gate_process_ended), this);
         m_timeout = g_timeout_add(gate_timeout_ms, on_gate_timeout, this);
     }
 
@@ -79,15 +88,16 @@ private:
     {
         if (!m_gate)
             return;
-        g_signal_handler_disconnect(m_gate, m_started);
+        g_signal_handler_disconnect(m_gate, m_answered);
         g_signal_handler_disconnect(m_gate, m_failed);
+        g_signal_handler_disconnect(m_gate, m_ended);
         if (m_timeout)
             g_source_remove(m_timeout);
         m_timeout = 0;
         g_object_unref(std::exchange(m_gate, nullptr));
     }
 
-    // The gate's view is under way: the next view may go, and is the gate for the rest.
+    // The gate's view is through: the next view may go, and is the gate for the rest.
     void pass()
     {
         close_gate();
@@ -99,10 +109,15 @@ private:
         release(next);
     }
 
+    // A redirect or a committed page both mean that the first request got its answer.
     static void on_gate_load(WebKitWebView*, WebKitLoadEvent event, gpointer self)
     {
-        if (event == WEBKIT_LOAD_STARTED)
+        if (event != WEBKIT_LOAD_STARTED)
             static_cast<StartOrder*>(self)->pass();
+    }
+    static void on_gate_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    {
+        static_cast<StartOrder*>(self)->pass();
     }
     static gboolean on_gate_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
     {
@@ -117,10 +132,12 @@ private:
         return G_SOURCE_REMOVE;
     }
 
-    static constexpr guint gate_timeout_ms = 500;
+    // Only a safety net: a page that neither answers nor fails for this long.
+    static constexpr guint gate_timeout_ms = 5000;
     WebKitWebView* m_gate = nullptr;
-    gulong m_started = 0;
+    gulong m_answered = 0;
     gulong m_failed = 0;
+    gulong m_ended = 0;
     guint m_timeout = 0;
     std::vector<Waiting> m_waiting;
 };
@@ -145,6 +162,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
         return FALSE;
     if (!state->listener->on_before_navigate()) {
         webkit_policy_decision_ignore(decision);
+        if (state->starts)
+            state->starts->refused(view);
         return TRUE;
     }
     if (state->starts && state->starts->hold(view, decision))
