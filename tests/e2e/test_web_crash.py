@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    START_HOST, START_PATH, beacons_during, beacons, current_doc, page, page_requests, wait_beacons,
+    START_HOST, START_PATH, beacons_during, beacons, current_doc, page, page_requests,
     web_processes)
 
 OTHER = {1: 2, 2: 1}
@@ -55,9 +55,14 @@ class WebProcessDies(harness.QuendalTestCase):
                 view = views[0]
                 other = OTHER[view]
                 seen.append(view)
-                fresh = wait_beacons(s.proxy, f"view{view}", 1, 15, mark)
+                killed_at = time.monotonic()
+                # A beacon the dead process had already handed on may still arrive.
+                fresh = harness.wait_until(
+                    lambda: [b for b in beacons(s.proxy, f"view{view}", mark) if b["doc"] != docs[view]] or None,
+                    15, 0.05)
                 self.assertTrue(fresh, f"view {view}'s page did not run again:\n{s.proxy.summary()}")
-                self.assertNotEqual(fresh[0]["doc"], docs[view], "the old document still beacons")
+                late = [b for b in beacons(s.proxy, f"view{view}", mark, docs[view]) if b["at"] > killed_at + 1.0]
+                self.assertEqual(late, [], "the old document still beacons")
                 docs[view] = fresh[0]["doc"]
 
                 # The other view's document never noticed.
