@@ -20,7 +20,6 @@ protected:
     ~WebEngine() = default;
 };
 
-inline constexpr const char* web_module_file = "libquendal-web.so";
 // What the host found out about the desktop while the module was loading.
 struct WebEngineSetup {
     // bubblewrap and xdg-dbus-proxy are there and a trial run of them worked. The
@@ -29,6 +28,7 @@ struct WebEngineSetup {
     bool sandbox_can_run = false;
 };
 
+inline constexpr const char* web_module_file = "libquendal-web.so";
 inline constexpr const char* web_module_entry = "quendal_web_engine";
 using WebModuleEntry = WebEngine* (*)(const WebEngineSetup&);
 
