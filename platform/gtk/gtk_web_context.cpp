@@ -26,7 +26,9 @@ std::string web_process_watch_folder()
     return g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : "";
 }
 
-WebKitWebContext* make_context(const WebEngineSetup& setup)
+} // namespace
+
+WebKitWebContext* make_web_context(const WebEngineSetup& setup)
 {
     // Website data lives where the desktop keeps a program's data, so that a
     // user who logs in to a site is still logged in next time.
@@ -49,14 +51,6 @@ WebKitWebContext* make_context(const WebEngineSetup& setup)
     guard_context(context);
     if (setup.sandbox_can_run)
         webkit_web_context_set_sandbox_enabled(context, TRUE);
-    return context;
-}
-
-} // namespace
-
-WebKitWebContext* shared_web_context(const WebEngineSetup& setup)
-{
-    static WebKitWebContext* context = make_context(setup);
     return context;
 }
 

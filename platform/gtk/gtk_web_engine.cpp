@@ -232,11 +232,11 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data
 
 class WebKitEngine final : public WebEngine {
 public:
-    explicit WebKitEngine(const WebEngineSetup& setup) : m_setup(setup) {}
+    explicit WebKitEngine(const WebEngineSetup& setup) : m_context(make_web_context(setup)) {}
 
     GtkWidget* create_view(const platform::WebViewSpec& options, platform::WebViewListener& listener) override
     {
-        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(m_setup), nullptr));
+        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, nullptr));
         if (!widget)
             return nullptr;
         auto* view = WEBKIT_WEB_VIEW(widget);
@@ -266,7 +266,7 @@ public:
     }
 
 private:
-    WebEngineSetup m_setup;
+    WebKitWebContext* m_context; // lives as long as the process
     StartOrder m_starts;
 };
 

@@ -9,10 +9,9 @@ namespace quendal::gtk {
 
 struct WebEngineSetup;
 
-// The one web context of the process: website data under the user's XDG
-// folders, the web-process sandbox where it can run. `setup` counts on the
-// first call only.
-WebKitWebContext* shared_web_context(const WebEngineSetup& setup);
+// A web context: website data under the user's XDG folders, the web-process
+// sandbox where `setup` says it can run. The engine makes one for the process.
+WebKitWebContext* make_web_context(const WebEngineSetup& setup);
 
 // New windows that a page asks for open here: a top-level window of the
 // program's own around a view related to `opener`. Returns the new view with a
