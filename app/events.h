@@ -43,8 +43,6 @@ enum class HandlerId : std::uint16_t {
     ClickButton3,
     ClickButton4,
     ClickButton5,
-    // Ids from here on are free for window descriptions built by tests.
-    FirstTestHandler = 1000,
 };
 
 struct EventBinding {

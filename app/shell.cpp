@@ -68,10 +68,6 @@ Shell* Shell::current() { return g_current; }
 
 int Shell::start()
 {
-    if (!m_engine_prepared) {
-        m_platform.prepare_web_engine();
-        m_engine_prepared = true;
-    }
     m_program_directory = program_directory_of(m_platform.executable_path());
     if (!m_program_directory.empty())
         m_platform.change_directory(m_program_directory);
@@ -194,10 +190,6 @@ int Shell::shutdown()
         m_exit_hooks[i]();
     m_exit_hooks.clear();
     release_resources();
-    if (m_engine_prepared) {
-        m_platform.release_web_engine();
-        m_engine_prepared = false;
-    }
     return m_quit_code;
 }
 
@@ -207,10 +199,6 @@ void Shell::fatal_error(std::string_view message)
     m_platform.show_error_box("错误", fatal_error_text(message));
     m_exit_hooks.clear();
     release_resources();
-    if (m_engine_prepared) {
-        m_platform.release_web_engine();
-        m_engine_prepared = false;
-    }
     m_platform.exit_process(fatal_exit_status);
     std::abort(); // a platform whose exit returned must not let the program go on
 }

@@ -85,7 +85,6 @@ private:
 
     int m_hold_count = 0;
     bool m_loop_entered = false;
-    bool m_engine_prepared = false; // the web engine's set-up done, undone at shutdown
     std::string m_program_directory;
     std::vector<ExitHook> m_exit_hooks;
     std::map<std::tuple<WindowNumber, ControlNumber, EventIndex>, Handler> m_handlers;

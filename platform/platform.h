@@ -182,10 +182,6 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Whatever the web engine needs before its first view exists, and its undoing.
-    virtual void prepare_web_engine() = 0;
-    virtual void release_web_engine() = 0;
-
     virtual std::string executable_path() = 0;
     virtual bool change_directory(const std::string& directory) = 0;
     virtual Size primary_screen_size() = 0;
@@ -195,7 +191,6 @@ public:
     // Runs until a quit is posted; returns its code.
     virtual int run_loop() = 0;
     virtual void post_quit(int code) = 0;
-    virtual bool quit_posted() const = 0;
 
     // Modal, without owner, with an error icon and one OK button.
     virtual void show_error_box(std::string_view title, std::string_view text) = 0;

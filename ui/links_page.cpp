@@ -35,7 +35,6 @@ Handler resolve_handler(HandlerId id, const ControlRecord* record, platform::Pla
         }
         return {};
     case HandlerId::None:
-    case HandlerId::FirstTestHandler:
         break;
     }
     return {};

@@ -78,6 +78,14 @@ constexpr bool page_list_complete()
     return std::ranges::count(page_list, ControlNumber{0}) == 2;
 }
 static_assert(page_list_complete(), "every page control stands once in the page list, which has three pages");
+// The page list says where a control lives; the parent column must say the same.
+constexpr bool parents_match_page_list()
+{
+    return std::ranges::all_of(controls, [](const ControlRecord& record) {
+        return record.parent == (record.kind == TabControl ? ControlNumber{0} : tab_control);
+    });
+}
+static_assert(parents_match_page_list(), "page controls are children of the tab control, which is the window's");
 
 const WindowDescription windows[] = {
     {start_window_settings, page_list, controls, bindings},

@@ -14,14 +14,6 @@ namespace {
 
 class GtkPlatform final : public platform::Platform {
 public:
-    void prepare_web_engine() override
-    {
-        // The engine needs no per-thread set-up: its module has been loading since
-        // the toolkit was set up (make_platform), and its context is made with the
-        // first view.
-    }
-    void release_web_engine() override {}
-
     std::string executable_path() override
     {
         g_autofree char* path = g_file_read_link("/proc/self/exe", nullptr);
@@ -67,8 +59,6 @@ public:
         if (gtk_main_level() > 0)
             gtk_main_quit();
     }
-
-    bool quit_posted() const override { return m_quit_posted; }
 
     void show_error_box(std::string_view title, std::string_view text) override
     {

@@ -19,7 +19,8 @@ using namespace quendal;
 const ui::WindowDescription& real_window() { return ui::program_windows().front(); }
 
 enum ProbeHandler : std::uint16_t {
-    FirstNavigationOnly = static_cast<std::uint16_t>(HandlerId::FirstTestHandler),
+    // Far above the program's own handler ids.
+    FirstNavigationOnly = 1000,
     RefuseNewWindow,
     // PrintEvent + n prints an event of index n.
     PrintEvent = FirstNavigationOnly + 100,

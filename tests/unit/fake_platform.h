@@ -98,8 +98,6 @@ public:
     std::optional<int> exit_status;
 
     // platform::Platform
-    void prepare_web_engine() override { calls.push_back("prepare_web_engine"); }
-    void release_web_engine() override { calls.push_back("release_web_engine"); }
     std::string executable_path() override { return executable; }
     bool change_directory(const std::string& directory) override
     {
@@ -130,7 +128,6 @@ public:
         if (!m_quit)
             m_quit = code;
     }
-    bool quit_posted() const override { return m_quit.has_value(); }
     void show_error_box(std::string_view title, std::string_view text) override
     {
         calls.push_back("show_error_box");

@@ -102,7 +102,7 @@ TEST(ResolveHandler, UnknownIdsAndNonButtonsResolveToNothing)
     const ControlRecord* button = find_control(mini::window(), mini::button_a);
     const ControlRecord* label = find_control(mini::window(), mini::label);
     EXPECT_FALSE(resolve_handler(HandlerId::None, button, fake));
-    EXPECT_FALSE(resolve_handler(HandlerId::FirstTestHandler, button, fake));
+    EXPECT_FALSE(resolve_handler(testing::test_handler(0), button, fake));
     EXPECT_FALSE(resolve_handler(testing::test_handler(1), button, fake));
     for (HandlerId id : {HandlerId::ClickButton1, HandlerId::ClickButton5})
         EXPECT_FALSE(resolve_handler(id, label, fake)) << "a label has no address";

@@ -42,14 +42,12 @@ std::optional<int> start_until_exit(Shell& shell)
 
 // --- start-up ---
 
-TEST(ShellStartUp, EngineFirstThenDirectoryThenWidgets)
+TEST(ShellStartUp, DirectoryFirstThenWidgets)
 {
     FakePlatform fake;
     Shell shell(fake, program_definition());
     EXPECT_EQ(shell.start(), 0);
     ASSERT_FALSE(fake.calls.empty());
-    EXPECT_EQ(fake.calls.front(), "prepare_web_engine");
-    EXPECT_EQ(fake.count_calls("prepare_web_engine"), 1u);
     EXPECT_LT(fake.first_call("change_directory /opt/q/bin"), fake.first_call("create_"));
     EXPECT_EQ(fake.directories, (std::vector<std::string>{"/opt/q/bin"}));
     EXPECT_EQ(shell.program_directory(), "/opt/q/bin");
@@ -411,25 +409,15 @@ TEST_F(ShellExitHooks, ProgramReleaseIsAHookTakenAtStart)
     EXPECT_EQ(g_hook_log, (std::vector<std::string>{"initialise", "window", "a", "release", "b"}));
 }
 
-FakePlatform* g_fake = nullptr;
-void hook_noting_engine()
+TEST_F(ShellExitHooks, ASecondShutdownRunsNoHookAgain)
 {
-    g_hook_log.push_back(g_fake->count_calls("release_web_engine") == 0 ? "engine still there" : "engine gone");
-}
-
-TEST_F(ShellExitHooks, ShutdownReleasesTheEngineOnceAfterTheHooks)
-{
-    g_fake = &fake;
     Shell shell(fake, program_definition());
-    shell.register_exit_hook(hook_noting_engine);
+    shell.register_exit_hook(hook_a);
     shell.start();
-    EXPECT_EQ(fake.count_calls("release_web_engine"), 0u);
     shell.shutdown();
     shell.shutdown();
-    EXPECT_EQ(g_hook_log, (std::vector<std::string>{"engine still there"}));
-    EXPECT_EQ(fake.count_calls("release_web_engine"), 1u);
+    EXPECT_EQ(g_hook_log, (std::vector<std::string>{"a"}));
     EXPECT_EQ(fake.live_widgets(), 0u);
-    g_fake = nullptr;
 }
 
 // --- the fatal error ---
@@ -467,7 +455,6 @@ TEST_F(ShellExitHooks, FatalErrorShowsTheBoxSkipsHooksAndExitsWithMinusOne)
     EXPECT_LT(fake.first_call("show_error_box"), fake.first_call("exit_process"));
     EXPECT_TRUE(g_hook_log.empty()) << "exit hooks do not run on a fatal error";
     EXPECT_EQ(fake.live_widgets(), 0u);
-    EXPECT_EQ(fake.count_calls("release_web_engine"), 1u);
     EXPECT_TRUE(fake.posted_quits.empty());
     // Nothing may be delivered on the way out.
     EXPECT_GT(shell.hold_count(), 0);
@@ -583,7 +570,7 @@ TEST(ShellDescription, UnreadableDescriptionsEndInTheDescriptionError)
 
 TEST(ShellDescription, ProgramHandlerIdsAreNotTestIds)
 {
-    static constexpr EventBinding test_id_on_a_button[] = {{mini::button_a, 0, HandlerId::FirstTestHandler}};
+    static constexpr EventBinding test_id_on_a_button[] = {{mini::button_a, 0, test_handler(0)}};
     ProgramDefinition definition = program_definition();
     const ui::WindowDescription windows[] = {mini::window(test_id_on_a_button)};
     definition.windows = windows;

@@ -11,10 +11,9 @@
 
 namespace quendal::testing {
 
-constexpr HandlerId test_handler(int n)
-{
-    return static_cast<HandlerId>(static_cast<std::uint16_t>(HandlerId::FirstTestHandler) + n);
-}
+// Handler ids far above the program's own, so that a test's binding never names a real handler.
+inline constexpr std::uint16_t first_test_handler = 1000;
+constexpr HandlerId test_handler(int n) { return static_cast<HandlerId>(first_test_handler + n); }
 
 namespace mini {
 
