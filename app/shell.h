@@ -2,7 +2,7 @@
 // shutdown and the fatal error.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 #include "platform/platform.h"
 #include "ui/start_window.h"
 #include "ui/window_description.h"

@@ -1,7 +1,7 @@
 // The HTML view kind: turns the web engine's reports into the view's events.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 #include "platform/platform.h"
 #include "ui/window_description.h"
 

@@ -1,7 +1,7 @@
 // The links page: link buttons, their click handlers, the open-address operation and the picture.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 #include "platform/platform.h"
 #include "ui/window_description.h"
 

@@ -2,7 +2,7 @@
 // applies the page switch, focus and key rules while it lives.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 #include "platform/platform.h"
 #include "ui/html_view.h"
 #include "ui/links_page.h"

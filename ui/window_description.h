@@ -1,7 +1,7 @@
 // The window description: every window, control and binding of the program as constant data.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 
 #include <array>
 #include <optional>

@@ -3,7 +3,7 @@
 // returns, and it lets a test act as the user through the listeners it was given.
 #pragma once
 
-#include "app/events.h"
+#include "core/events.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The vocabulary shared by the shell and every control: numbers, events, bindings.
+// The vocabulary shared by the shell and every control: numbers, events, bindings, handler ids.
 #pragma once
 
 #include <cstdint>
