@@ -73,11 +73,6 @@ public:
     {
         return {instance, g_signal_connect(instance, signal, callback, data)};
     }
-    // After the class's own handler: for signals whose default action must come first.
-    static SignalConnection connect_after(gpointer instance, const char* signal, GCallback callback, gpointer data)
-    {
-        return {instance, g_signal_connect_after(instance, signal, callback, data)};
-    }
 
     SignalConnection(SignalConnection&& other) noexcept { take(other); }
     SignalConnection& operator=(SignalConnection&& other) noexcept

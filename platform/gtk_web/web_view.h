@@ -126,8 +126,8 @@ private:
     // False once the destructor has begun; see tell().
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    // Declared last, so that they go first of all members: no handler can run
-    // on a half-destroyed controller.
+    // Disconnected first thing in the destructor: no handler can run on a
+    // half-destroyed controller.
     SignalConnection m_home_destroyed;
     SignalConnection m_full_screen_deleted;
     std::vector<SignalConnection> m_connections;
