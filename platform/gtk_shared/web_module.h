@@ -26,7 +26,7 @@ public:
     // A new engine view for `options`, already told its settings and navigating
     // to the start address; nullptr when the engine refuses. The listener must
     // outlive the returned object.
-    virtual std::unique_ptr<WebView> create_view(const platform::WebViewSpec& options,
+    virtual std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
                                                  platform::WebViewListener& listener) = 0;
 
 protected:

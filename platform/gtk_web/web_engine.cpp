@@ -13,7 +13,7 @@ class WebKitEngine final : public WebEngine {
 public:
     explicit WebKitEngine(const WebEngineSetup& setup) : m_context(make_web_context(setup)) {}
 
-    std::unique_ptr<WebView> create_view(const platform::WebViewSpec& options,
+    std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
                                          platform::WebViewListener& listener) override
     {
         return ViewController::make_page(m_shared, m_context.get(), options, listener);

@@ -38,7 +38,7 @@ void StartQueue::on_timeout(gpointer self)
 }
 
 std::unique_ptr<ViewController> ViewController::make_page(EngineShared& shared, WebKitWebContext* context,
-                                                          const platform::WebViewSpec& options,
+                                                          const platform::WebViewOptions& options,
                                                           platform::WebViewListener& listener)
 {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
@@ -89,7 +89,7 @@ void ViewController::connect_view()
     connect(view, "leave-fullscreen", G_CALLBACK(on_leave_full_screen));
     connect(view, "parent-set", G_CALLBACK(on_parent_set));
     if (m_listener) {
-        connect(view, "notify::estimated-load-progress", G_CALLBACK(on_progress));
+        connect(view, "notify::estimated-load-progress", G_CALLBACK(on_loading_progress));
         connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
         connect(webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(on_history_changed));
     }
@@ -156,7 +156,7 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     //    never starts, so it must not be held, nor hold later views back.
     if (controller->m_listener) {
         bool go = false;
-        if (!controller->tell([&](platform::WebViewListener& listener) { go = listener.on_before_navigate(); })) {
+        if (!controller->tell([&](platform::WebViewListener& listener) { go = listener.on_about_to_navigate(); })) {
             webkit_policy_decision_ignore(decision); // the view went while the listener was asked
             return TRUE;
         }
@@ -191,14 +191,14 @@ void ViewController::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
         return;
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-        controller->m_listener->on_download_begin();
+        controller->m_listener->on_loading_started();
         break;
     case WEBKIT_LOAD_COMMITTED:
-        controller->m_listener->on_navigate_complete();
+        controller->m_listener->on_navigation_done();
         break;
     case WEBKIT_LOAD_FINISHED:
-        if (controller->tell([](platform::WebViewListener& listener) { listener.on_download_complete(); }))
-            controller->m_listener->on_document_complete();
+        if (controller->tell([](platform::WebViewListener& listener) { listener.on_loading_done(); }))
+            controller->m_listener->on_document_ready();
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -216,7 +216,7 @@ gboolean ViewController::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*,
 void ViewController::on_progress(WebKitWebView* view, GParamSpec*, gpointer self)
 {
     const double fraction = webkit_web_view_get_estimated_load_progress(view);
-    static_cast<ViewController*>(self)->m_listener->on_progress(static_cast<std::int64_t>(fraction * progress_scale),
+    static_cast<ViewController*>(self)->m_listener->on_loading_progress(static_cast<std::int64_t>(fraction * progress_scale),
                                                                 progress_scale);
 }
 
@@ -262,7 +262,7 @@ GtkWidget* ViewController::on_create(WebKitWebView*, WebKitNavigationAction*, gp
     auto* controller = static_cast<ViewController*>(self);
     if (controller->m_listener) {
         bool open = false;
-        if (!controller->tell([&](platform::WebViewListener& listener) { open = listener.on_new_window(); }) || !open)
+        if (!controller->tell([&](platform::WebViewListener& listener) { open = listener.on_about_to_open_window(); }) || !open)
             return nullptr;
     }
     // The view's own page stays as it is; the new one gets a window of its own.

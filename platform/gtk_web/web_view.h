@@ -51,7 +51,7 @@ class ViewController final : public WebView {
 public:
     // A page's view, told its settings and navigating to its start address.
     static std::unique_ptr<ViewController> make_page(EngineShared& shared, WebKitWebContext* context,
-                                                     const platform::WebViewSpec& options,
+                                                     const platform::WebViewOptions& options,
                                                      platform::WebViewListener& listener);
     ~ViewController() override;
     ViewController(const ViewController&) = delete;
@@ -80,7 +80,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
-    static void on_progress(WebKitWebView*, GParamSpec*, gpointer self);
+    static void on_loading_progress(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self);
     static void on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer self);
