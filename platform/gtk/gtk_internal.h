@@ -1,7 +1,7 @@
 // What the GTK backend's files share among themselves.
 #pragma once
 
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/platform.h"
 
 #include <gtk/gtk.h>

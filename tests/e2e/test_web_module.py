@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Without its web module the program cannot make its start window: it says
-so in an error box instead, and ends with status 255 once that is closed."""
+so in an error box instead, and ends with status 255 once that is closed.
+Why the module could not be used goes to standard error, one line."""
 
 import os
 import re
@@ -34,9 +35,10 @@ def lines(text):
 
 
 class MissingWebModule(harness.QuendalTestCase):
-    def copy_program(self, with_module):
+    def copy_program(self, with_module, module_bytes=None):
         """The program alone in a folder of its own (bin/ under a temp dir,
-        so that no installed module layout is found beside it either)."""
+        so that no installed module layout is found beside it either);
+        module_bytes stands in for the module when given."""
         root = tempfile.mkdtemp(prefix="quendal-alone-")
         self.addCleanup(shutil.rmtree, root, True)
         bindir = os.path.join(root, "bin")
@@ -45,6 +47,9 @@ class MissingWebModule(harness.QuendalTestCase):
         shutil.copy2(self.binary, target)
         if with_module:
             shutil.copy2(os.path.join(os.path.dirname(self.binary), MODULE), bindir)
+        elif module_bytes is not None:
+            with open(os.path.join(bindir, MODULE), "wb") as f:
+                f.write(module_bytes)
         return target
 
     def test_module_beside_the_program_is_found(self):
@@ -91,6 +96,29 @@ class MissingWebModule(harness.QuendalTestCase):
                 answer(s, app, tree)
                 self.assertEqual(app.wait_exit(10), 255, f"after {how}")
                 self.assertNotIn(TITLE, [c["title"] for m in watcher.poll() for c in m["clients"]])
+
+    def test_the_reason_is_on_standard_error(self):
+        for what, module_bytes, expected in (
+                ("missing", None, lambda bindir: f"quendal: the web engine module {MODULE}"
+                                                 f" was not found in {bindir}, "),
+                ("broken", b"not a library\n", lambda bindir: "quendal: the web engine module did not load: "
+                                                              f"{bindir}/{MODULE}: ")):
+            with self.subTest(module=what):
+                s = self.session(label=what)
+                binary = self.copy_program(with_module=False, module_bytes=module_bytes)
+                bindir = os.path.dirname(binary)
+                app = harness.App(s, binary, name=f"module-{what}")
+                app.wait_window()
+                self.assertEqual(app.title, ERROR_TITLE)
+                said = [line for line in app.log_text().splitlines() if line.startswith("quendal: ")]
+                self.assertEqual(len(said), 1, app.log_text())
+                self.assertTrue(said[0].startswith(expected(bindir)), said[0])
+                # The loader's own words follow, not just the prefix.
+                self.assertGreater(len(said[0]), len(expected(bindir)), said[0])
+                app.session.x.request_activate(app.wid)
+                harness.wait_until(lambda: s.x.active_window() == app.wid, 5)
+                s.key("Return")
+                self.assertEqual(app.wait_exit(10), 255)
 
 
 if __name__ == "__main__":

@@ -1,32 +1,27 @@
 // Defences against what web content can do to the program and the user's files.
-#include "platform/gtk/gtk_web_engine_internal.h"
-#include "platform/web_guard.h"
+#include "platform/gtk_web/web_view.h"
 
 #include <string>
 
 namespace quendal::gtk {
-namespace {
 
-struct Guard {
-    bool silent = false;
-    platform::DialogFlood dialogs;
-    platform::CrashPolicy crashes;
-    gint64 last_user_action = 0; // monotonic microseconds, 0 for never
-};
-
-Guard* guard_of(gpointer view) { return static_cast<Guard*>(g_object_get_data(G_OBJECT(view), "quendal-guard")); }
-
-void user_acted(Guard* guard)
+void ViewController::user_acted()
 {
-    guard->last_user_action = g_get_monotonic_time();
-    guard->dialogs.user_acted();
+    m_last_user_action = g_get_monotonic_time();
+    m_dialogs.user_acted();
+}
+
+bool ViewController::user_acted_lately() const
+{
+    return m_last_user_action != 0 && g_get_monotonic_time() - m_last_user_action < platform::user_action_lasts;
 }
 
 // Only input for the page counts: keys and clicks that reach the view from the
 // engine's own dialog on top of it (its OK button) are the dialog's, and
 // dismissing a flood of dialogs must not count as acting on the page.
-bool meant_for_page(GtkWidget* view, GdkEvent* event)
+bool ViewController::meant_for_page(GdkEvent* event) const
 {
+    GtkWidget* view = GTK_WIDGET(m_view.get());
     if (event->type == GDK_KEY_PRESS) {
         GtkWidget* toplevel = gtk_widget_get_toplevel(view);
         return GTK_IS_WINDOW(toplevel) && gtk_window_get_focus(GTK_WINDOW(toplevel)) == view;
@@ -36,40 +31,25 @@ bool meant_for_page(GtkWidget* view, GdkEvent* event)
     return target == view;
 }
 
-gboolean on_input(GtkWidget* view, GdkEvent* event, gpointer data)
+gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
-    if (meant_for_page(view, event))
-        user_acted(static_cast<Guard*>(data));
+    auto* controller = static_cast<ViewController*>(self);
+    if (controller->meant_for_page(event))
+        controller->user_acted();
     return FALSE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer self)
 {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        if (webkit_navigation_action_is_user_gesture(action))
-            user_acted(static_cast<Guard*>(data));
-    }
+    static_cast<ViewController*>(self)->user_acted();
     return FALSE;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer data)
+gboolean ViewController::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
 {
-    user_acted(static_cast<Guard*>(data));
-    return FALSE;
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-{
-    if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<Guard*>(data)->dialogs.navigated();
-}
-
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
-{
-    auto* guard = static_cast<Guard*>(data);
-    if (!guard->silent && guard->dialogs.show_next())
+    auto* controller = static_cast<ViewController*>(self);
+    if (!controller->m_silent && controller->m_dialogs.show_next())
         return FALSE; // the engine's own dialog
     // Answered as if the user had taken every default.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
@@ -77,12 +57,18 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     return TRUE;
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self)
 {
+    auto* controller = static_cast<ViewController*>(self);
+    // 1. The ended process will answer no request: the next view goes now, and
+    //    the reload below is this view's own business.
+    if (controller->m_starts)
+        controller->m_starts->through(*controller);
+    // 2. A crash reloads the page, unless the page keeps crashing.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
-    auto* guard = static_cast<Guard*>(data);
-    if (guard->crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {
+    if (controller->m_crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {
         webkit_web_view_load_uri(view, "about:blank");
         return;
     }
@@ -92,6 +78,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     else
         webkit_web_view_reload(view);
 }
+
+namespace {
 
 std::string downloads_folder()
 {
@@ -129,39 +117,25 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
 }
 
-// A download that no user action asked for is cancelled before it writes anything.
+// A download that no user action asked for is cancelled before it writes
+// anything; so is one from a view that none of ours owns.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
 {
     WebKitWebView* view = webkit_download_get_web_view(download);
-    Guard* guard = view ? guard_of(view) : nullptr;
-    const gint64 now = g_get_monotonic_time();
-    const bool users = guard && guard->last_user_action != 0 &&
-                       now - guard->last_user_action < platform::user_action_lasts;
-    if (!users) {
+    const ViewController* controller = view ? ViewController::of(view) : nullptr;
+    if (!controller || !controller->user_acted_lately()) {
         webkit_download_cancel(download);
         return;
     }
+    // The download is the handler's only object, and it lives until it ends.
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
 } // namespace
 
-void guard_view(WebKitWebView* view, bool silent)
+void guard_downloads(WebKitWebContext* context)
 {
-    auto* guard = new Guard;
-    guard->silent = silent;
-    g_object_set_data_full(G_OBJECT(view), "quendal-guard", guard, [](gpointer p) { delete static_cast<Guard*>(p); });
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), guard);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(on_input), guard);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), guard);
-    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), guard);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), guard);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), guard);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), guard);
-}
-
-void guard_context(WebKitWebContext* context)
-{
+    // The context lives as long as the process, and so does this handler.
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 

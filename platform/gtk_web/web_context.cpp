@@ -1,6 +1,6 @@
 // The web context: where the engine keeps website data and how it runs web content.
-#include "platform/gtk/gtk_web_engine.h"
-#include "platform/gtk/gtk_web_engine_internal.h"
+#include "platform/gtk_shared/web_module.h"
+#include "platform/gtk_web/web_view.h"
 
 #include <glib.h>
 
@@ -28,29 +28,30 @@ std::string web_process_watch_folder()
 
 } // namespace
 
-WebKitWebContext* make_web_context(const WebEngineSetup& setup)
+GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup)
 {
     // Website data lives where the desktop keeps a program's data, so that a
     // user who logs in to a site is still logged in next time.
     g_autofree char* data = g_build_filename(g_get_user_data_dir(), "quendal", nullptr);
     g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), "quendal", nullptr);
-    g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr);
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data, "base-cache-directory", cache, nullptr));
     g_autofree char* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager), cookies,
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // One runaway page must not take the machine's memory: a watch in each web
     // process ends it past the limit, and the view treats that as a crash. The
     // engine's own memory monitor would do it too, but it reads the process's
     // whole memory map at every look, which costs an idle page a steady 1 %.
     if (const std::string watch = web_process_watch_folder(); !watch.empty()) {
-        webkit_web_context_set_web_extensions_directory(context, watch.c_str());
-        webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_uint32(memory_limit_mb));
+        webkit_web_context_set_web_extensions_directory(context.get(), watch.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(context.get(),
+                                                                       g_variant_new_uint32(memory_limit_mb));
     }
-    guard_context(context);
+    guard_downloads(context.get());
     if (setup.sandbox_can_run)
-        webkit_web_context_set_sandbox_enabled(context, TRUE);
+        webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     return context;
 }
 

@@ -5,16 +5,29 @@
 
 #include "platform/platform.h"
 
-#include <gtk/gtk.h>
+#include <memory>
+
+// The toolkit's own declaration, so that the loader needs no toolkit header.
+typedef struct _GtkWidget GtkWidget;
 
 namespace quendal::gtk {
 
+// One engine view and everything the engine attached to it. Destroying it
+// disconnects all of that from the widget, which stays with its container:
+// the owner destroys this object first and the widget after it.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual GtkWidget* widget() const = 0;
+};
+
 class WebEngine {
 public:
-    // A new engine view for `options`, with a floating reference, already told its
-    // settings and navigating to the start address; nullptr when the engine
-    // refuses. The listener must outlive the view.
-    virtual GtkWidget* create_view(const platform::WebViewOptions& options, platform::WebViewListener& listener) = 0;
+    // A new engine view for `options`, already told its settings and navigating
+    // to the start address; nullptr when the engine refuses. The listener must
+    // outlive the returned object.
+    virtual std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
+                                                 platform::WebViewListener& listener) = 0;
 
 protected:
     ~WebEngine() = default;

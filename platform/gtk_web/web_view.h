@@ -1,0 +1,147 @@
+// One controller per engine view: the view's state and every signal connection of it.
+#pragma once
+
+#include "platform/gtk_shared/gobject_ptr.h"
+#include "platform/gtk_shared/web_module.h"
+#include "platform/platform.h"
+#include "platform/web_guard.h"
+#include "platform/web_start_order.h"
+
+#include <webkit2/webkit2.h>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace quendal::gtk {
+
+class ViewController;
+
+// Drives the start order from the views' signals, with its safety timeout.
+class StartQueue {
+public:
+    void join(ViewController& view) { apply(m_order.join(&view)); }
+    // True when the view's navigation must wait; the view keeps the decision.
+    bool hold(ViewController& view)
+    {
+        return m_order.navigate(&view) == platform::StartOrder<ViewController*>::Navigation::Hold;
+    }
+    void through(ViewController& view) { apply(m_order.through(&view)); }
+    void refused(ViewController& view) { apply(m_order.refused(&view)); }
+    void destroyed(ViewController& view) { apply(m_order.destroyed(&view)); }
+
+private:
+    void apply(const platform::StartOrder<ViewController*>::Step& step);
+    static void on_timeout(gpointer self);
+
+    // Only a safety net: a page that neither answers nor fails for this long.
+    static constexpr guint timeout_ms = 5000;
+    platform::StartOrder<ViewController*> m_order;
+    Timeout m_timeout;
+};
+
+// What the engine's views share. It lives as long as the process.
+struct EngineShared {
+    StartQueue starts;
+    // The controllers of the windows that pages opened, each destroyed with its window.
+    std::list<std::unique_ptr<ViewController>> popups;
+};
+
+class ViewController final : public WebView {
+public:
+    // A page's view, told its settings and navigating to its start address.
+    static std::unique_ptr<ViewController> make_page(EngineShared& shared, WebKitWebContext* context,
+                                                     const platform::WebViewOptions& options,
+                                                     platform::WebViewListener& listener);
+    ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    GtkWidget* widget() const override { return GTK_WIDGET(m_view.get()); }
+
+    // The controller of a view of ours, found from the engine's objects that
+    // name only the view; nullptr for any other view.
+    static ViewController* of(WebKitWebView* view);
+
+    // The user acted on this page shortly before now.
+    bool user_acted_lately() const;
+    // The start order lets this view's held first navigation go ahead.
+    void release_start();
+
+private:
+    ViewController(EngineShared& shared, WebKitWebView* view, platform::WebViewListener* listener, bool silent,
+                   GObjectPtr<GtkWidget> popup_window);
+    void connect_view();
+    void user_acted();
+    // Calls the listener; false when what it set off destroyed this controller.
+    template <typename F> bool tell(F&& call);
+
+    // Navigation and loading (web_view.cpp).
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+    static void on_loading_progress(WebKitWebView*, GParamSpec*, gpointer self);
+    static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
+    static void on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self);
+    static void on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+
+    // Defences against what pages can do (web_view_guard.cpp).
+    static gboolean on_input(GtkWidget*, GdkEvent* event, gpointer self);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    bool meant_for_page(GdkEvent* event) const;
+
+    // Windows that pages open, and full screen (web_view_windows.cpp).
+    GtkWidget* open_popup();
+    void leave_full_screen();
+    static void on_ready_to_show(WebKitWebView*, gpointer self);
+    static void on_close(WebKitWebView*, gpointer self);
+    static void on_popup_window_destroyed(GtkWidget*, gpointer self);
+    static gboolean on_enter_full_screen(WebKitWebView*, gpointer self);
+    static gboolean on_leave_full_screen(WebKitWebView*, gpointer self);
+    static gboolean on_full_screen_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_parent_set(GtkWidget*, GtkWidget*, gpointer self);
+    static void on_home_destroyed(GtkWidget* home, gpointer self);
+
+    EngineShared& m_shared;
+    GObjectPtr<WebKitWebView> m_view;
+    platform::WebViewListener* m_listener; // none for a popup's view
+    StartQueue* m_starts = nullptr;        // a page's view only: popups keep no start order
+    GObjectPtr<WebKitPolicyDecision> m_held_start;
+
+    bool m_can_go_back = false;
+    bool m_can_go_forward = false;
+
+    bool m_silent;
+    platform::DialogFlood m_dialogs;
+    platform::CrashPolicy m_crashes;
+    gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
+
+    GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
+    GtkWidget* m_home = nullptr;          // the view's container outside full screen
+    GObjectPtr<GtkWidget> m_full_screen;  // the window the view fills while full screen
+
+    // False once the destructor has begun; see tell().
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    // Disconnected first thing in the destructor: no handler can run on a
+    // half-destroyed controller.
+    SignalConnection m_home_destroyed;
+    SignalConnection m_full_screen_deleted;
+    std::vector<SignalConnection> m_connections;
+};
+
+// A web context: website data under the user's XDG folders, the web-process
+// sandbox where `setup` says it can run, downloads only after a user action.
+GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup);
+
+// Downloads that a page starts: only shortly after a user action, and only to
+// where the user says in the desktop's save dialog.
+void guard_downloads(WebKitWebContext* context);
+
+// Configuration shared by the views of the pages and the windows pages open.
+void apply_common_settings(WebKitWebView* view);
+
+} // namespace quendal::gtk
