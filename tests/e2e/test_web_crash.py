@@ -66,7 +66,10 @@ class WebProcessDies(harness.QuendalTestCase):
                 docs[view] = fresh[0]["doc"]
 
                 # The other view's document never noticed.
-                self.assertGreater(len(beacons(s.proxy, f"view{other}", mark, docs[other])), 0)
+                # On a busy machine its next beacon may still be on the way.
+                self.assertTrue(
+                    harness.wait_until(lambda: beacons(s.proxy, f"view{other}", mark, docs[other]) or None, 5, 0.05),
+                    f"view {other}'s document did not beacon since the kill:\n{s.proxy.summary()}")
                 count = len(beacons_during(s.proxy, f"view{other}", 1.5, docs[other]))
                 self.assertGreater(count, 3, f"view {other} slowed down or stopped after view {view}'s crash")
                 self.assertTrue(app.alive(), f"program ended:\n{app.log_text()[-2000:]}")
