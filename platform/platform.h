@@ -81,17 +81,17 @@ protected:
 // main thread; question calls return whether the engine may go ahead.
 class WebViewListener {
 public:
-    virtual bool on_before_navigate() = 0;
-    virtual void on_navigate_complete() = 0;
-    virtual void on_download_begin() = 0;
-    virtual void on_progress(std::int64_t progress, std::int64_t maximum) = 0;
-    virtual void on_download_complete() = 0;
-    virtual void on_document_complete() = 0;
+    virtual bool on_about_to_navigate() = 0;
+    virtual void on_navigation_done() = 0;
+    virtual void on_loading_started() = 0;
+    virtual void on_loading_progress(std::int64_t progress, std::int64_t maximum) = 0;
+    virtual void on_loading_done() = 0;
+    virtual void on_document_ready() = 0;
     virtual void on_status_text_changed() = 0;
     virtual void on_title_changed() = 0;
     enum class Command { Forward = 0, Back = 1 };
     virtual void on_command_state_changed(Command command, bool available) = 0;
-    virtual bool on_new_window() = 0;
+    virtual bool on_about_to_open_window() = 0;
 
 protected:
     ~WebViewListener() = default;
@@ -127,27 +127,27 @@ public:
     virtual void destroy() = 0;
 };
 
-struct WindowSpec {
+struct WindowOptions {
     std::string_view title;
     Size outer;
     // PNG images of the icon, smallest first.
     std::span<const std::span<const unsigned char>> icons;
 };
 
-struct TabSpec {
+struct TabOptions {
     ControlTag tag = 0;
     Rect place;
     std::span<const std::string_view> captions;
 };
 
-struct ButtonSpec {
+struct ButtonOptions {
     ControlTag tag = 0;
     Rect place;
     std::string_view caption;
     bool enabled = true;
 };
 
-struct LabelSpec {
+struct LabelOptions {
     ControlTag tag = 0;
     Rect place;
     std::string_view text;
@@ -160,14 +160,14 @@ struct Picture {
     std::span<const std::uint8_t> bgra;
 };
 
-struct PictureSpec {
+struct PictureOptions {
     ControlTag tag = 0;
     Rect place;
     std::optional<Picture> picture;
     std::string_view description;
 };
 
-struct WebViewSpec {
+struct WebViewOptions {
     ControlTag tag = 0;
     Rect place;
     bool enabled = true;
@@ -205,12 +205,12 @@ public:
     virtual void open_address(std::string_view address) = 0;
 
     // Each returns nullptr when the widget cannot be made.
-    virtual std::unique_ptr<Window> create_window(const WindowSpec& options, WindowListener& listener) = 0;
-    virtual std::unique_ptr<TabControl> create_tab_control(Window& window, const TabSpec& options, TabListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_web_view(TabControl& parent, const WebViewSpec& options, WebViewListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_button(TabControl& parent, const ButtonSpec& options, ButtonListener& listener) = 0;
-    virtual std::unique_ptr<Control> create_picture_box(TabControl& parent, const PictureSpec& options) = 0;
-    virtual std::unique_ptr<Control> create_label(TabControl& parent, const LabelSpec& options) = 0;
+    virtual std::unique_ptr<Window> create_window(const WindowOptions& options, WindowListener& listener) = 0;
+    virtual std::unique_ptr<TabControl> create_tab_control(Window& window, const TabOptions& options, TabListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_web_view(TabControl& parent, const WebViewOptions& options, WebViewListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_button(TabControl& parent, const ButtonOptions& options, ButtonListener& listener) = 0;
+    virtual std::unique_ptr<Control> create_picture_box(TabControl& parent, const PictureOptions& options) = 0;
+    virtual std::unique_ptr<Control> create_label(TabControl& parent, const LabelOptions& options) = 0;
 };
 
 } // namespace quendal::platform

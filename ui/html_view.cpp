@@ -20,9 +20,9 @@ std::int32_t loading_percent(std::int64_t progress, std::int64_t maximum)
     return static_cast<std::int32_t>(negative ? -rounded : rounded);
 }
 
-platform::WebViewSpec web_view_spec(const ControlRecord& record)
+platform::WebViewOptions web_view_options(const ControlRecord& record)
 {
-    platform::WebViewSpec options;
+    platform::WebViewOptions options;
     options.tag = record.number;
     options.place = place_of(record);
     options.enabled = record.enabled;
@@ -35,26 +35,26 @@ platform::WebViewSpec web_view_spec(const ControlRecord& record)
     return options;
 }
 
-Answer HtmlView::raise(EventIndex index, std::vector<std::int32_t> arguments)
+Answer HtmlViewEvents::raise(EventIndex index, std::vector<std::int32_t> arguments)
 {
     return m_sink.raise_event({m_window, m_control, index, std::move(arguments)});
 }
 
-bool HtmlView::on_before_navigate() { return goes_ahead(raise(html_view_event::about_to_navigate)); }
-void HtmlView::on_navigate_complete() { raise(html_view_event::navigation_done); }
-void HtmlView::on_download_begin() { raise(html_view_event::loading_started); }
-void HtmlView::on_progress(std::int64_t progress, std::int64_t maximum)
+bool HtmlViewEvents::on_about_to_navigate() { return goes_ahead(raise(html_view_event::about_to_navigate)); }
+void HtmlViewEvents::on_navigation_done() { raise(html_view_event::navigation_done); }
+void HtmlViewEvents::on_loading_started() { raise(html_view_event::loading_started); }
+void HtmlViewEvents::on_loading_progress(std::int64_t progress, std::int64_t maximum)
 {
     raise(html_view_event::loading_progress, {loading_percent(progress, maximum)});
 }
-void HtmlView::on_download_complete() { raise(html_view_event::loading_done); }
-void HtmlView::on_document_complete() { raise(html_view_event::document_ready); }
-void HtmlView::on_status_text_changed() { raise(html_view_event::status_text_changed); }
-void HtmlView::on_title_changed() { raise(html_view_event::title_changed); }
-void HtmlView::on_command_state_changed(Command command, bool available)
+void HtmlViewEvents::on_loading_done() { raise(html_view_event::loading_done); }
+void HtmlViewEvents::on_document_ready() { raise(html_view_event::document_ready); }
+void HtmlViewEvents::on_status_text_changed() { raise(html_view_event::status_text_changed); }
+void HtmlViewEvents::on_title_changed() { raise(html_view_event::title_changed); }
+void HtmlViewEvents::on_command_state_changed(Command command, bool available)
 {
     raise(html_view_event::command_state_changed, {static_cast<std::int32_t>(command), available ? 1 : 0});
 }
-bool HtmlView::on_new_window() { return goes_ahead(raise(html_view_event::about_to_open_window)); }
+bool HtmlViewEvents::on_about_to_open_window() { return goes_ahead(raise(html_view_event::about_to_open_window)); }
 
 } // namespace quendal::ui

@@ -28,22 +28,22 @@ inline constexpr EventIndex about_to_open_window = 9; // a question
 std::int32_t loading_percent(std::int64_t progress, std::int64_t maximum);
 
 // The engine settings of a view: the description's values over the kind's defaults.
-platform::WebViewSpec web_view_spec(const ControlRecord& record);
+platform::WebViewOptions web_view_options(const ControlRecord& record);
 
-class HtmlView final : public platform::WebViewListener {
+class HtmlViewEvents final : public platform::WebViewListener {
 public:
-    HtmlView(EventSink& sink, WindowNumber window, ControlNumber control) : m_sink(sink), m_window(window), m_control(control) {}
+    HtmlViewEvents(EventSink& sink, WindowNumber window, ControlNumber control) : m_sink(sink), m_window(window), m_control(control) {}
 
-    bool on_before_navigate() override;
-    void on_navigate_complete() override;
-    void on_download_begin() override;
-    void on_progress(std::int64_t progress, std::int64_t maximum) override;
-    void on_download_complete() override;
-    void on_document_complete() override;
+    bool on_about_to_navigate() override;
+    void on_navigation_done() override;
+    void on_loading_started() override;
+    void on_loading_progress(std::int64_t progress, std::int64_t maximum) override;
+    void on_loading_done() override;
+    void on_document_ready() override;
     void on_status_text_changed() override;
     void on_title_changed() override;
     void on_command_state_changed(Command command, bool available) override;
-    bool on_new_window() override;
+    bool on_about_to_open_window() override;
 
 private:
     Answer raise(EventIndex index, std::vector<std::int32_t> arguments = {});

@@ -41,9 +41,9 @@ Handler resolve_handler(HandlerId id, const ControlRecord* record, platform::Pla
     return {};
 }
 
-void LinkButton::on_clicked() { m_sink.raise_event({m_window, m_control, button_event::clicked, {}}); }
+void ButtonEvents::on_clicked() { m_sink.raise_event({m_window, m_control, button_event::clicked, {}}); }
 
-void LinkButton::on_focus_changed(bool gained)
+void ButtonEvents::on_focus_changed(bool gained)
 {
     m_sink.raise_event({m_window, m_control, gained ? button_event::focus_gained : button_event::focus_lost, {}});
 }
@@ -67,9 +67,9 @@ std::optional<DecodedPicture> decode_picture(std::span<const unsigned char> png)
     return picture;
 }
 
-platform::ButtonSpec button_spec(const ControlRecord& record)
+platform::ButtonOptions button_options(const ControlRecord& record)
 {
-    platform::ButtonSpec options;
+    platform::ButtonOptions options;
     options.tag = record.number;
     options.place = place_of(record);
     options.enabled = record.enabled;
@@ -78,9 +78,9 @@ platform::ButtonSpec button_spec(const ControlRecord& record)
     return options;
 }
 
-platform::LabelSpec label_spec(const ControlRecord& record)
+platform::LabelOptions label_options(const ControlRecord& record)
 {
-    platform::LabelSpec options;
+    platform::LabelOptions options;
     options.tag = record.number;
     options.place = place_of(record);
     if (const auto* label = std::get_if<LabelSettings>(&record.settings))

@@ -22,9 +22,9 @@ void open_address(platform::Platform& platform, std::string_view address);
 // this program knows.
 Handler resolve_handler(HandlerId id, const ControlRecord* record, platform::Platform& platform);
 
-class LinkButton final : public platform::ButtonListener {
+class ButtonEvents final : public platform::ButtonListener {
 public:
-    LinkButton(EventSink& sink, WindowNumber window, ControlNumber control) : m_sink(sink), m_window(window), m_control(control) {}
+    ButtonEvents(EventSink& sink, WindowNumber window, ControlNumber control) : m_sink(sink), m_window(window), m_control(control) {}
 
     void on_clicked() override;
     void on_focus_changed(bool gained) override;
@@ -44,7 +44,7 @@ struct DecodedPicture {
 // Decodes a PNG into 8-bit BGRA; nothing when the bytes are not a readable PNG.
 std::optional<DecodedPicture> decode_picture(std::span<const unsigned char> png);
 
-platform::ButtonSpec button_spec(const ControlRecord& record);
-platform::LabelSpec label_spec(const ControlRecord& record);
+platform::ButtonOptions button_options(const ControlRecord& record);
+platform::LabelOptions label_options(const ControlRecord& record);
 
 } // namespace quendal::ui

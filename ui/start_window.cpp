@@ -70,21 +70,21 @@ bool StartWindow::create_control(const ControlRecord& record)
     case ControlKind::HtmlView: {
         if (!m_tabs)
             return false;
-        auto& listener = m_web_listeners.emplace_back(std::make_unique<HtmlView>(m_sink, window, record.number));
-        control = m_platform.create_web_view(*m_tabs, web_view_spec(record), *listener);
+        auto& listener = m_web_listeners.emplace_back(std::make_unique<HtmlViewEvents>(m_sink, window, record.number));
+        control = m_platform.create_web_view(*m_tabs, web_view_options(record), *listener);
         break;
     }
     case ControlKind::Button: {
         if (!m_tabs)
             return false;
-        auto& listener = m_button_listeners.emplace_back(std::make_unique<LinkButton>(m_sink, window, record.number));
-        control = m_platform.create_button(*m_tabs, button_spec(record), *listener);
+        auto& listener = m_button_listeners.emplace_back(std::make_unique<ButtonEvents>(m_sink, window, record.number));
+        control = m_platform.create_button(*m_tabs, button_options(record), *listener);
         break;
     }
     case ControlKind::PictureBox: {
         if (!m_tabs)
             return false;
-        platform::PictureSpec options{record.number, place, std::nullopt, {}};
+        platform::PictureOptions options{record.number, place, std::nullopt, {}};
         std::optional<DecodedPicture> decoded;
         if (const auto* picture = std::get_if<PictureSettings>(&record.settings)) {
             options.description = picture->description;
@@ -99,7 +99,7 @@ bool StartWindow::create_control(const ControlRecord& record)
     case ControlKind::TransparentLabel:
         if (!m_tabs)
             return false;
-        control = m_platform.create_label(*m_tabs, label_spec(record));
+        control = m_platform.create_label(*m_tabs, label_options(record));
         break;
     }
     if (!control)

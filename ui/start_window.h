@@ -60,8 +60,8 @@ private:
     EventSink& m_sink;
 
     // Listeners outlive the widgets that call them: declared before the widgets.
-    std::vector<std::unique_ptr<HtmlView>> m_web_listeners;
-    std::vector<std::unique_ptr<LinkButton>> m_button_listeners;
+    std::vector<std::unique_ptr<HtmlViewEvents>> m_web_listeners;
+    std::vector<std::unique_ptr<ButtonEvents>> m_button_listeners;
     std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::TabControl> m_tabs;
     ControlNumber m_tabs_number = 0;

@@ -54,7 +54,7 @@ void place_on(GtkFixed* parent, GtkWidget* widget, const platform::Rect& place, 
 
 class GtkTabControl final : public platform::TabControl {
 public:
-    GtkTabControl(platform::Window& window, const platform::TabSpec& options, platform::TabListener& listener)
+    GtkTabControl(platform::Window& window, const platform::TabOptions& options, platform::TabListener& listener)
         : m_listener(listener)
     {
         // The tab strip and the page controls share one area: the controls stand on
@@ -120,7 +120,7 @@ private:
 
 class GtkButtonControl final : public GtkControl {
 public:
-    GtkButtonControl(platform::TabControl& parent, const platform::ButtonSpec& options, platform::ButtonListener& listener)
+    GtkButtonControl(platform::TabControl& parent, const platform::ButtonOptions& options, platform::ButtonListener& listener)
         : GtkControl(gtk_button_new()), m_listener(listener)
     {
         const std::string caption(options.caption);
@@ -170,7 +170,7 @@ GtkWidget* windowless_canvas()
 
 class GtkLabelControl final : public GtkControl {
 public:
-    GtkLabelControl(platform::TabControl& parent, const platform::LabelSpec& options)
+    GtkLabelControl(platform::TabControl& parent, const platform::LabelOptions& options)
         : GtkControl(windowless_canvas()), m_text(options.text)
     {
         AtkObject* accessible = gtk_widget_get_accessible(widget());
@@ -205,7 +205,7 @@ private:
 
 class GtkPictureControl final : public GtkControl {
 public:
-    GtkPictureControl(platform::TabControl& parent, const platform::PictureSpec& options) : GtkControl(windowless_canvas())
+    GtkPictureControl(platform::TabControl& parent, const platform::PictureOptions& options) : GtkControl(windowless_canvas())
     {
         if (options.picture && options.picture->width > 0 && options.picture->height > 0) {
             const platform::Picture& picture = *options.picture;
@@ -285,24 +285,24 @@ void install_style()
 
 GtkFixed* page_area_of(platform::TabControl& tabs) { return static_cast<GtkTabControl&>(tabs).page_area(); }
 
-std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& options,
+std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabOptions& options,
                                                        platform::TabListener& listener)
 {
     return std::make_unique<GtkTabControl>(window, options, listener);
 }
 
-std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& options,
+std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonOptions& options,
                                                platform::ButtonListener& listener)
 {
     return std::make_unique<GtkButtonControl>(parent, options, listener);
 }
 
-std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& options)
+std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelOptions& options)
 {
     return std::make_unique<GtkLabelControl>(parent, options);
 }
 
-std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& options)
+std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureOptions& options)
 {
     return std::make_unique<GtkPictureControl>(parent, options);
 }

@@ -21,15 +21,15 @@ std::optional<platform::ControlTag> control_tag_of(GtkWidget* widget);
 GtkFixed* page_area_of(platform::TabControl& tabs);
 GtkFixed* client_area_of(platform::Window& window);
 
-std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabSpec& options,
+std::unique_ptr<platform::TabControl> make_tab_control(platform::Window& window, const platform::TabOptions& options,
                                                        platform::TabListener& listener);
-std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonSpec& options,
+std::unique_ptr<platform::Control> make_button(platform::TabControl& parent, const platform::ButtonOptions& options,
                                                platform::ButtonListener& listener);
-std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelSpec& options);
-std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureSpec& options);
-std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewSpec& options,
+std::unique_ptr<platform::Control> make_label(platform::TabControl& parent, const platform::LabelOptions& options);
+std::unique_ptr<platform::Control> make_picture_box(platform::TabControl& parent, const platform::PictureOptions& options);
+std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewOptions& options,
                                                  platform::WebViewListener& listener);
-std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& options, platform::WindowListener& listener);
+std::unique_ptr<platform::Window> make_window(const platform::WindowOptions& options, platform::WindowListener& listener);
 
 // Starts loading the web engine's module in the background; the first web view waits for it.
 void start_loading_web_engine();

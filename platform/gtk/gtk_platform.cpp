@@ -109,33 +109,33 @@ public:
         g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
     }
 
-    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& options,
+    std::unique_ptr<platform::Window> create_window(const platform::WindowOptions& options,
                                                     platform::WindowListener& listener) override
     {
         return make_window(options, listener);
     }
-    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& options,
+    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabOptions& options,
                                                              platform::TabListener& listener) override
     {
         return make_tab_control(window, options, listener);
     }
-    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& options,
+    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewOptions& options,
                                                        platform::WebViewListener& listener) override
     {
         return make_web_view(parent, options, listener);
     }
-    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& options,
+    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonOptions& options,
                                                      platform::ButtonListener& listener) override
     {
         return make_button(parent, options, listener);
     }
     std::unique_ptr<platform::Control> create_picture_box(platform::TabControl& parent,
-                                                          const platform::PictureSpec& options) override
+                                                          const platform::PictureOptions& options) override
     {
         return make_picture_box(parent, options);
     }
     std::unique_ptr<platform::Control> create_label(platform::TabControl& parent,
-                                                    const platform::LabelSpec& options) override
+                                                    const platform::LabelOptions& options) override
     {
         return make_label(parent, options);
     }

@@ -160,7 +160,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     auto* state = static_cast<ViewState*>(data);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
-    if (!state->listener->on_before_navigate()) {
+    if (!state->listener->on_about_to_navigate()) {
         webkit_policy_decision_ignore(decision);
         if (state->starts)
             state->starts->refused(view);
@@ -176,24 +176,24 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     auto* listener = static_cast<ViewState*>(data)->listener;
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-        listener->on_download_begin();
+        listener->on_loading_started();
         break;
     case WEBKIT_LOAD_COMMITTED:
-        listener->on_navigate_complete();
+        listener->on_navigation_done();
         break;
     case WEBKIT_LOAD_FINISHED:
-        listener->on_download_complete();
-        listener->on_document_complete();
+        listener->on_loading_done();
+        listener->on_document_ready();
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
     }
 }
 
-void on_progress(WebKitWebView* view, GParamSpec*, gpointer data)
+void on_loading_progress(WebKitWebView* view, GParamSpec*, gpointer data)
 {
     const double fraction = webkit_web_view_get_estimated_load_progress(view);
-    static_cast<ViewState*>(data)->listener->on_progress(static_cast<std::int64_t>(fraction * progress_scale),
+    static_cast<ViewState*>(data)->listener->on_loading_progress(static_cast<std::int64_t>(fraction * progress_scale),
                                                          progress_scale);
 }
 
@@ -225,7 +225,7 @@ void on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoi
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data)
 {
     // The view's own page stays as it is; the new one gets a window of its own.
-    if (!static_cast<ViewState*>(data)->listener->on_new_window())
+    if (!static_cast<ViewState*>(data)->listener->on_about_to_open_window())
         return nullptr;
     return open_page_window(view);
 }
@@ -234,7 +234,7 @@ class WebKitEngine final : public WebEngine {
 public:
     explicit WebKitEngine(const WebEngineSetup& setup) : m_context(make_web_context(setup)) {}
 
-    GtkWidget* create_view(const platform::WebViewSpec& options, platform::WebViewListener& listener) override
+    GtkWidget* create_view(const platform::WebViewOptions& options, platform::WebViewListener& listener) override
     {
         GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, nullptr));
         if (!widget)
@@ -245,7 +245,7 @@ public:
                                [](gpointer p) { delete static_cast<ViewState*>(p); });
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
-        g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(on_progress), state);
+        g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(on_loading_progress), state);
         g_signal_connect(view, "notify::title", G_CALLBACK(on_title), state);
         g_signal_connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target), state);
         g_signal_connect(view, "create", G_CALLBACK(on_create), state);

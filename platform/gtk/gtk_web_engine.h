@@ -14,7 +14,7 @@ public:
     // A new engine view for `options`, with a floating reference, already told its
     // settings and navigating to the start address; nullptr when the engine
     // refuses. The listener must outlive the view.
-    virtual GtkWidget* create_view(const platform::WebViewSpec& options, platform::WebViewListener& listener) = 0;
+    virtual GtkWidget* create_view(const platform::WebViewOptions& options, platform::WebViewListener& listener) = 0;
 
 protected:
     ~WebEngine() = default;

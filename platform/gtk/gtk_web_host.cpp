@@ -107,7 +107,7 @@ constexpr int parking_offset = -30000;
 
 class GtkWebHost final : public platform::Control {
 public:
-    GtkWebHost(GtkWidget* view, GtkFixed* parent, const platform::WebViewSpec& options)
+    GtkWebHost(GtkWidget* view, GtkFixed* parent, const platform::WebViewOptions& options)
         : m_view(view), m_parent(parent), m_place(options.place)
     {
         m_host = GObjectPtr<GtkWidget>::sink(gtk_event_box_new());
@@ -144,7 +144,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewSpec& options,
+std::unique_ptr<platform::Control> make_web_view(platform::TabControl& parent, const platform::WebViewOptions& options,
                                                  platform::WebViewListener& listener)
 {
     WebEngine* engine = load_engine();

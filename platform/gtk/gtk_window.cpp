@@ -37,7 +37,7 @@ platform::Key key_of(guint keyval)
 
 class GtkWindowImpl final : public platform::Window {
 public:
-    GtkWindowImpl(const platform::WindowSpec& options, platform::WindowListener& listener) : m_listener(listener)
+    GtkWindowImpl(const platform::WindowOptions& options, platform::WindowListener& listener) : m_listener(listener)
     {
         m_window = GObjectPtr<GtkWidget>::sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         GtkWindow* window = GTK_WINDOW(m_window.get());
@@ -357,7 +357,7 @@ std::optional<platform::ControlTag> control_tag_of(GtkWidget* widget)
 
 GtkFixed* client_area_of(platform::Window& window) { return static_cast<GtkWindowImpl&>(window).client_area(); }
 
-std::unique_ptr<platform::Window> make_window(const platform::WindowSpec& options, platform::WindowListener& listener)
+std::unique_ptr<platform::Window> make_window(const platform::WindowOptions& options, platform::WindowListener& listener)
 {
     return std::make_unique<GtkWindowImpl>(options, listener);
 }

@@ -153,18 +153,18 @@ public:
         opened.emplace_back(address);
     }
 
-    std::unique_ptr<platform::Window> create_window(const platform::WindowSpec& request,
+    std::unique_ptr<platform::Window> create_window(const platform::WindowOptions& request,
                                                     platform::WindowListener& listener) override;
-    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabSpec& request,
+    std::unique_ptr<platform::TabControl> create_tab_control(platform::Window& window, const platform::TabOptions& request,
                                                              platform::TabListener& listener) override;
-    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewSpec& request,
+    std::unique_ptr<platform::Control> create_web_view(platform::TabControl& parent, const platform::WebViewOptions& request,
                                                        platform::WebViewListener& listener) override;
-    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonSpec& request,
+    std::unique_ptr<platform::Control> create_button(platform::TabControl& parent, const platform::ButtonOptions& request,
                                                      platform::ButtonListener& listener) override;
     std::unique_ptr<platform::Control> create_picture_box(platform::TabControl& parent,
-                                                          const platform::PictureSpec& request) override;
+                                                          const platform::PictureOptions& request) override;
     std::unique_ptr<platform::Control> create_label(platform::TabControl& parent,
-                                                    const platform::LabelSpec& request) override;
+                                                    const platform::LabelOptions& request) override;
 
     // What a test looks at
     FakeWidget* find(platform::ControlTag tag)
@@ -392,7 +392,7 @@ private:
     FakeWidget& m_widget;
 };
 
-inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platform::WindowSpec& request,
+inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platform::WindowOptions& request,
                                                                      platform::WindowListener& listener)
 {
     if (fails(WidgetKind::Window))
@@ -409,7 +409,7 @@ inline std::unique_ptr<platform::Window> FakePlatform::create_window(const platf
 }
 
 inline std::unique_ptr<platform::TabControl> FakePlatform::create_tab_control(platform::Window&,
-                                                                              const platform::TabSpec& request,
+                                                                              const platform::TabOptions& request,
                                                                               platform::TabListener& listener)
 {
     if (fails(WidgetKind::Tab))
@@ -425,7 +425,7 @@ inline std::unique_ptr<platform::TabControl> FakePlatform::create_tab_control(pl
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_web_view(platform::TabControl&,
-                                                                        const platform::WebViewSpec& request,
+                                                                        const platform::WebViewOptions& request,
                                                                         platform::WebViewListener& listener)
 {
     if (fails(WidgetKind::WebView))
@@ -443,7 +443,7 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_web_view(platform
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_button(platform::TabControl&,
-                                                                      const platform::ButtonSpec& request,
+                                                                      const platform::ButtonOptions& request,
                                                                       platform::ButtonListener& listener)
 {
     if (fails(WidgetKind::Button))
@@ -458,7 +458,7 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_button(platform::
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_picture_box(platform::TabControl&,
-                                                                           const platform::PictureSpec& request)
+                                                                           const platform::PictureOptions& request)
 {
     if (fails(WidgetKind::PictureBox))
         return nullptr;
@@ -474,7 +474,7 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_picture_box(platf
 }
 
 inline std::unique_ptr<platform::Control> FakePlatform::create_label(platform::TabControl&,
-                                                                     const platform::LabelSpec& request)
+                                                                     const platform::LabelOptions& request)
 {
     if (fails(WidgetKind::Label))
         return nullptr;

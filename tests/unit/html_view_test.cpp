@@ -54,7 +54,7 @@ constexpr ControlRecord views[] = {
 
 TEST(WebViewSettings, DefaultsWhereTheDescriptionIsSilent)
 {
-    const platform::WebViewSpec request = web_view_spec(views[0]);
+    const platform::WebViewOptions request = web_view_options(views[0]);
     EXPECT_EQ(request.tag, 0x31u);
     EXPECT_EQ(request.place, (platform::Rect{1, 2, 30, 40}));
     EXPECT_TRUE(request.enabled);
@@ -73,19 +73,19 @@ TEST(WebViewSettings, DescriptionValuesWinAndTextSizeIsClamped)
     const Expected expected[] = {{4, true, true, true}, {0, false, true, false}, {4, true, false, true},
                                  {0, false, false, true}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const platform::WebViewSpec request = web_view_spec(views[i + 1]);
+        const platform::WebViewOptions request = web_view_options(views[i + 1]);
         SCOPED_TRACE(std::string(views[i + 1].name));
         EXPECT_EQ(request.text_size, expected[i].text_size);
         EXPECT_EQ(request.offline, expected[i].offline);
         EXPECT_EQ(request.silent, expected[i].silent);
         EXPECT_EQ(request.enabled, expected[i].enabled);
     }
-    EXPECT_EQ(web_view_spec(views[1]).start_address, "about:blank");
+    EXPECT_EQ(web_view_options(views[1]).start_address, "about:blank");
 }
 
 TEST(WebViewSettings, RecordWithoutViewSettingsGetsTheDefaults)
 {
-    const platform::WebViewSpec request = web_view_spec(views[5]);
+    const platform::WebViewOptions request = web_view_options(views[5]);
     EXPECT_EQ(request.tag, 0x36u);
     EXPECT_EQ(request.place, (platform::Rect{5, 6, 7, 8}));
     EXPECT_EQ(request.text_size, 2);
@@ -97,10 +97,10 @@ TEST(WebViewSettings, RecordWithoutViewSettingsGetsTheDefaults)
 TEST(WebViewSettings, ProgramViews)
 {
     const WindowDescription& program = program_windows()[0];
-    const platform::WebViewSpec first = web_view_spec(*find_control(program, 0x16010003));
+    const platform::WebViewOptions first = web_view_options(*find_control(program, 0x16010003));
     EXPECT_EQ(first.place, (platform::Rect{8, 24, 872, 592}));
     EXPECT_EQ(first.start_address, "http://www.bilibili.com/");
-    const platform::WebViewSpec second = web_view_spec(*find_control(program, 0x16010004));
+    const platform::WebViewOptions second = web_view_options(*find_control(program, 0x16010004));
     EXPECT_EQ(second.place, (platform::Rect{8, 24, 864, 592}));
     for (const auto& request : {first, second}) {
         EXPECT_EQ(request.text_size, 2);
@@ -115,7 +115,7 @@ TEST(WebViewSettings, ProgramViews)
 constexpr WindowNumber window = 0x52010001;
 constexpr ControlNumber view = 0x16010003;
 
-using Call = void (*)(HtmlView&);
+using Call = void (*)(HtmlViewEvents&);
 
 struct EventCase {
     const char* what;
@@ -126,12 +126,12 @@ struct EventCase {
 
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.what; }
 
-class HtmlViewEvents : public ::testing::TestWithParam<EventCase> {};
+class HtmlViewReports : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(HtmlViewEvents, EachReportRaisesItsEventOnce)
 {
     RecordingSink sink;
-    HtmlView listener(sink, window, view);
+    HtmlViewEvents listener(sink, window, view);
     GetParam().call(listener);
     ASSERT_EQ(sink.events.size(), 1u);
     const Event& e = sink.events[0];
@@ -146,26 +146,26 @@ using platform::WebViewListener;
 INSTANTIATE_TEST_SUITE_P(
     Reports, HtmlViewEvents,
     ::testing::Values(
-        EventCase{"before_navigate", [](HtmlView& v) { (void)v.on_before_navigate(); }, 0, {}},
-        EventCase{"navigate_complete", [](HtmlView& v) { v.on_navigate_complete(); }, 1, {}},
-        EventCase{"download_begin", [](HtmlView& v) { v.on_download_begin(); }, 2, {}},
-        EventCase{"progress_third", [](HtmlView& v) { v.on_progress(1, 3); }, 3, {33}},
-        EventCase{"progress_half", [](HtmlView& v) { v.on_progress(1, 200); }, 3, {1}},
-        EventCase{"progress_no_maximum", [](HtmlView& v) { v.on_progress(5, 0); }, 3, {100}},
-        EventCase{"download_complete", [](HtmlView& v) { v.on_download_complete(); }, 4, {}},
-        EventCase{"document_complete", [](HtmlView& v) { v.on_document_complete(); }, 5, {}},
-        EventCase{"status_text", [](HtmlView& v) { v.on_status_text_changed(); }, 6, {}},
-        EventCase{"title", [](HtmlView& v) { v.on_title_changed(); }, 7, {}},
+        EventCase{"before_navigate", [](HtmlViewEvents& v) { (void)v.on_about_to_navigate(); }, 0, {}},
+        EventCase{"navigate_complete", [](HtmlViewEvents& v) { v.on_navigation_done(); }, 1, {}},
+        EventCase{"download_begin", [](HtmlViewEvents& v) { v.on_loading_started(); }, 2, {}},
+        EventCase{"progress_third", [](HtmlViewEvents& v) { v.on_loading_progress(1, 3); }, 3, {33}},
+        EventCase{"progress_half", [](HtmlViewEvents& v) { v.on_loading_progress(1, 200); }, 3, {1}},
+        EventCase{"progress_no_maximum", [](HtmlViewEvents& v) { v.on_loading_progress(5, 0); }, 3, {100}},
+        EventCase{"download_complete", [](HtmlViewEvents& v) { v.on_loading_done(); }, 4, {}},
+        EventCase{"document_complete", [](HtmlViewEvents& v) { v.on_document_ready(); }, 5, {}},
+        EventCase{"status_text", [](HtmlViewEvents& v) { v.on_status_text_changed(); }, 6, {}},
+        EventCase{"title", [](HtmlViewEvents& v) { v.on_title_changed(); }, 7, {}},
         // Command first, then availability.
         EventCase{"back_available",
-                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Back, true); }, 8, {1, 1}},
+                  [](HtmlViewEvents& v) { v.on_command_state_changed(WebViewListener::Command::Back, true); }, 8, {1, 1}},
         EventCase{"back_unavailable",
-                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Back, false); }, 8, {1, 0}},
+                  [](HtmlViewEvents& v) { v.on_command_state_changed(WebViewListener::Command::Back, false); }, 8, {1, 0}},
         EventCase{"forward_available",
-                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Forward, true); }, 8, {0, 1}},
+                  [](HtmlViewEvents& v) { v.on_command_state_changed(WebViewListener::Command::Forward, true); }, 8, {0, 1}},
         EventCase{"forward_unavailable",
-                  [](HtmlView& v) { v.on_command_state_changed(WebViewListener::Command::Forward, false); }, 8, {0, 0}},
-        EventCase{"new_window", [](HtmlView& v) { (void)v.on_new_window(); }, 9, {}}),
+                  [](HtmlViewEvents& v) { v.on_command_state_changed(WebViewListener::Command::Forward, false); }, 8, {0, 0}},
+        EventCase{"new_window", [](HtmlViewEvents& v) { (void)v.on_about_to_open_window(); }, 9, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct QuestionCase {
@@ -182,9 +182,9 @@ TEST_P(HtmlViewQuestions, OnlyAnExplicitZeroHoldsTheEngineBack)
 {
     RecordingSink sink;
     sink.answer = [answer = GetParam().answer](const Event&) { return answer; };
-    HtmlView listener(sink, window, view);
-    EXPECT_EQ(listener.on_before_navigate(), GetParam().goes_ahead);
-    EXPECT_EQ(listener.on_new_window(), GetParam().goes_ahead);
+    HtmlViewEvents listener(sink, window, view);
+    EXPECT_EQ(listener.on_about_to_navigate(), GetParam().goes_ahead);
+    EXPECT_EQ(listener.on_about_to_open_window(), GetParam().goes_ahead);
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0].index, html_view_event::about_to_navigate);
     EXPECT_EQ(sink.events[1].index, html_view_event::about_to_open_window);

@@ -108,10 +108,10 @@ TEST(ResolveHandler, UnknownIdsAndNonButtonsResolveToNothing)
         EXPECT_FALSE(resolve_handler(id, label, fake)) << "a label has no address";
 }
 
-TEST(LinkButton, RaisesClickAndFocusEventsOfItsControl)
+TEST(ButtonEvents, RaisesClickAndFocusEventsOfItsControl)
 {
     RecordingSink sink;
-    LinkButton listener(sink, 0x52010001, 0x16010010);
+    ButtonEvents listener(sink, 0x52010001, 0x16010010);
     listener.on_clicked();
     listener.on_focus_changed(true);
     listener.on_focus_changed(false);
@@ -222,20 +222,20 @@ TEST(DecodePicture, UnreadableBytesGiveNothing)
 TEST(ControlRequests, ButtonAndLabelFromTheirRecords)
 {
     const ControlRecord& button_5 = *find_control(program(), 0x16010010);
-    const platform::ButtonSpec b = button_spec(button_5);
+    const platform::ButtonOptions b = button_options(button_5);
     EXPECT_EQ(b.tag, 0x16010010u);
     EXPECT_EQ(b.place, (platform::Rect{768, 72, 56, 32}));
     EXPECT_EQ(b.caption, std::get<ButtonSettings>(button_5.settings).caption);
     EXPECT_TRUE(b.enabled);
 
     const ControlRecord& label_1 = *find_control(program(), 0x1601000E);
-    const platform::LabelSpec l = label_spec(label_1);
+    const platform::LabelOptions l = label_options(label_1);
     EXPECT_EQ(l.tag, 0x1601000Eu);
     EXPECT_EQ(l.place, (platform::Rect{720, 576, 152, 16}));
     EXPECT_EQ(l.text, std::get<LabelSettings>(label_1.settings).text);
 
     constexpr ControlRecord disabled{1, "b", ControlKind::Button, 0, 1, 2, 3, 4, true, false, true, 0, ButtonSettings{"x", ""}};
-    EXPECT_FALSE(button_spec(disabled).enabled);
+    EXPECT_FALSE(button_options(disabled).enabled);
 }
 
 TEST(PictureBox, ProgramPictureIsHandedOverDecoded)
