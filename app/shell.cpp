@@ -1,16 +1,37 @@
 // The application shell: from process start through the event loop to the exit code.
 #include "app/shell.h"
 
+#include "app/memory.h"
 #include "ui/links_page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace quendal {
 namespace {
 
-Shell* g_current = nullptr;
+// Read by the new-handler on whichever thread a request failed.
+std::atomic<Shell*> g_current = nullptr;
+
+void on_memory_exhausted()
+{
+    Shell* shell = g_current.load(std::memory_order_acquire);
+    // The box is the toolkit's and belongs to its thread; elsewhere the request
+    // fails as it would with no handler, and that thread's code decides.
+    if (!shell || !shell->on_main_thread())
+        throw std::bad_alloc();
+    // Reporting needs a little memory itself; a second failure on the way cannot report.
+    static bool reporting = false;
+    if (reporting)
+        std::abort();
+    struct Reporting {
+        Reporting() { reporting = true; }
+        ~Reporting() { reporting = false; }
+    } during;
+    shell->fatal_error(allocation_failure_message(failed_request_size()));
+}
 
 // The program keeps no global data, so there is nothing to set up or release.
 void initialise_program() {}
@@ -54,20 +75,26 @@ std::string program_directory_of(std::string_view executable_path)
 
 Shell::Shell(platform::Platform& platform, const ProgramDefinition& program) : m_platform(platform), m_program(program)
 {
-    g_current = this;
+    g_current.store(this, std::memory_order_release);
 }
 
 Shell::~Shell()
 {
     m_windows.clear();
-    if (g_current == this)
-        g_current = nullptr;
+    if (m_handles_memory)
+        std::set_new_handler(m_previous_new_handler);
+    Shell* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
 }
 
-Shell* Shell::current() { return g_current; }
+Shell* Shell::current() { return g_current.load(std::memory_order_acquire); }
 
 int Shell::start()
 {
+    if (!m_handles_memory) {
+        m_previous_new_handler = std::set_new_handler(on_memory_exhausted);
+        m_handles_memory = true;
+    }
     m_program_directory = program_directory_of(m_platform.executable_path());
     if (!m_program_directory.empty())
         m_platform.change_directory(m_program_directory);

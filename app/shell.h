@@ -9,8 +9,10 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -54,6 +56,8 @@ public:
     Shell& operator=(const Shell&) = delete;
 
     // Start-up, creation of the start window and the event loop. Returns 0.
+    // From here on a memory request that fails on this thread ends in the fatal
+    // error; on any other thread it throws std::bad_alloc.
     int start();
     // Runs after start() has returned; gives the process's exit code.
     int shutdown();
@@ -73,6 +77,8 @@ public:
 
     // The shell that fatal errors of memory requests report through, if any.
     static Shell* current();
+    // Whether the caller runs on the thread that made the shell, the toolkit's.
+    bool on_main_thread() const { return std::this_thread::get_id() == m_main_thread; }
 
 private:
     bool load_description();
@@ -82,9 +88,12 @@ private:
 
     platform::Platform& m_platform;
     const ProgramDefinition& m_program;
+    const std::thread::id m_main_thread = std::this_thread::get_id();
 
     int m_hold_count = 0;
     bool m_loop_entered = false;
+    bool m_handles_memory = false;  // our new-handler installed, the one before kept to restore
+    std::new_handler m_previous_new_handler = nullptr;
     std::string m_program_directory;
     std::vector<ExitHook> m_exit_hooks;
     std::map<std::tuple<WindowNumber, ControlNumber, EventIndex>, Handler> m_handlers;

@@ -19,7 +19,8 @@ class StartWindow final : platform::WindowListener, platform::TabListener {
 public:
     // Creates the window and every control, hidden but for those of the first
     // page; nothing is on screen yet. On failure, whatever was built is destroyed
-    // and nullptr returned.
+    // and nullptr returned. The window keeps its own copy of the description:
+    // only the tables it spans over must outlive it.
     static std::unique_ptr<StartWindow> build(platform::Platform& platform, const WindowDescription& description,
                                               EventSink& sink);
     ~StartWindow();
@@ -55,7 +56,7 @@ private:
     void on_page_selected(int page) override;
 
     platform::Platform& m_platform;
-    const WindowDescription& m_description;
+    const WindowDescription m_description;
     EventSink& m_sink;
 
     // Listeners outlive the widgets that call them: declared before the widgets.

@@ -2,6 +2,7 @@
 #include "platform/gtk/gtk_internal.h"
 
 #include <cairo.h>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -272,7 +273,12 @@ void install_style()
     if (!screen)
         return;
     g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, style_sheet, -1, nullptr);
+    g_autoptr(GError) error = nullptr;
+    gtk_css_provider_load_from_data(provider, style_sheet, -1, &error);
+    // The rules before the fault still apply, so the provider goes in all the
+    // same; but the window will not look as it should, and that must be said.
+    if (error)
+        std::fprintf(stderr, "quendal: the window's style sheet did not load: %s\n", error->message);
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

@@ -67,16 +67,24 @@ public:
 
     ~GtkWindowImpl() override
     {
+        stop_frame_wait();
         m_connections.clear();
         if (m_window && !m_destroyed)
             gtk_widget_destroy(m_window.get());
     }
 
+    // Maps the window once the window manager has said how big its frame will
+    // be, so that it appears at its exact outer size at once instead of being
+    // resized after it is framed; a manager that does not answer in time only
+    // costs that resize.
     void show() override
     {
         gtk_widget_realize(m_window.get());
-        ask_frame_extents();
-        gtk_window_present(GTK_WINDOW(m_window.get()));
+        if (!ask_frame_extents()) {
+            present();
+            return;
+        }
+        m_frame_wait = g_timeout_add(frame_answer_timeout_ms, on_frame_wait_over, this);
     }
 
     void place(int x, int y, platform::Size outer) override
@@ -132,17 +140,31 @@ private:
         gtk_widget_set_size_request(m_client, width, height);
     }
 
-    // Asks the window manager for the frame it will draw before the window is
-    // mapped, so that the window appears at its exact outer size at once
-    // instead of being resized after it is framed.
-    void ask_frame_extents()
+    void present()
+    {
+        stop_frame_wait();
+        if (!m_destroyed)
+            gtk_window_present(GTK_WINDOW(m_window.get()));
+    }
+
+    void stop_frame_wait()
+    {
+        if (m_frame_wait)
+            g_source_remove(m_frame_wait);
+        m_frame_wait = 0;
+    }
+
+    // Asks the window manager for the frame it will draw around the window
+    // while it is not yet mapped. The answer comes as a change of the window's
+    // _NET_FRAME_EXTENTS. False when there is no one to ask.
+    bool ask_frame_extents()
     {
         GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
         if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
-            return;
+            return false;
         GdkScreen* screen = gdk_window_get_screen(gdk_window);
         if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
-            return;
+            return false;
         // The toolkit tells the window manager that the window has a fixed size
         // only when it maps it; told now, the answer leaves out the resize
         // handle that the frame of a fixed-size window does not have.
@@ -153,37 +175,47 @@ private:
         fixed.min_height = fixed.max_height = size.height;
         gdk_window_set_geometry_hints(gdk_window, &fixed, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
-        const ::Window xid = GDK_WINDOW_XID(gdk_window);
         XEvent request{};
         request.xclient.type = ClientMessage;
-        request.xclient.window = xid;
+        request.xclient.window = GDK_WINDOW_XID(gdk_window);
         request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
         request.xclient.format = 32;
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &request);
         XFlush(display);
-        const Atom extents_atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-        // The window manager answers within a round trip or two; never wait long for it.
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long remaining = 0;
-            unsigned char* data = nullptr;
-            const int status = XGetWindowProperty(display, xid, extents_atom, 0, 4, False, XA_CARDINAL, &type, &format,
-                                                  &count, &remaining, &data);
-            if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
-                const auto* values = reinterpret_cast<const long*>(data);
-                m_frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
-                           static_cast<int>(values[3])};
-                XFree(data);
-                resize_client();
-                return;
-            }
-            if (data)
-                XFree(data);
-            g_usleep(2500);
+        return true;
+    }
+
+    // The window manager's answer has come: size the client inside the frame, then map.
+    void frame_extents_answered()
+    {
+        GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
+        Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const int status =
+            XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0,
+                               4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+        if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            m_frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                       static_cast<int>(values[3])};
+            resize_client();
         }
+        if (data)
+            XFree(data);
+        present();
+    }
+
+    static gboolean on_frame_wait_over(gpointer self)
+    {
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        window->m_frame_wait = 0; // the source ends with this call
+        window->present();
+        return G_SOURCE_REMOVE;
     }
 
     void update_frame()
@@ -251,6 +283,7 @@ private:
         if (window->m_destroyed)
             return;
         window->m_destroyed = true;
+        window->stop_frame_wait();
         window->m_listener.on_destroyed();
     }
 
@@ -276,8 +309,13 @@ private:
 
     static gboolean on_property(GtkWidget*, GdkEventProperty* event, gpointer self)
     {
-        if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
-            static_cast<GtkWindowImpl*>(self)->update_frame();
+        if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+            return FALSE;
+        auto* window = static_cast<GtkWindowImpl*>(self);
+        if (window->m_frame_wait)
+            window->frame_extents_answered();
+        else
+            window->update_frame();
         return FALSE;
     }
 
@@ -294,6 +332,10 @@ private:
     static constexpr int max_corrections = 4;
     gint64 m_first_framed = 0;
     int m_corrections = 0;
+    // Set while the window waits for the frame's size before it is mapped.
+    guint m_frame_wait = 0;
+    // openbox answers within a few milliseconds; a busy machine may take longer.
+    static constexpr guint frame_answer_timeout_ms = 200;
     bool m_destroyed = false;
 };
 

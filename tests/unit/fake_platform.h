@@ -81,6 +81,7 @@ public:
     std::function<void(FakeWidget&)> after_create; // runs inside the create call, before it returns
     std::function<void()> loop_script;             // what the user does while the loop runs
     std::function<void()> on_process_pending;
+    std::function<void()> on_error_box; // runs while the box is up, before it is dismissed
 
     // Seen by tests
     std::vector<std::string> calls;
@@ -134,6 +135,8 @@ public:
         error_title = std::string(title);
         error_text = std::string(text);
         live_widgets_at_error_box = live_widgets();
+        if (on_error_box)
+            on_error_box();
     }
     [[noreturn]] void exit_process(int status) override
     {

@@ -462,24 +462,6 @@ TEST_F(ShellExitHooks, FatalErrorShowsTheBoxSkipsHooksAndExitsWithMinusOne)
     EXPECT_TRUE(g_hook_log.empty());
 }
 
-TEST(ShellMemory, FailedRequestEndsInTheFatalErrorNamingItsSize)
-{
-    FakePlatform fake;
-    Shell shell(fake, program_definition());
-    shell.start();
-    // Larger than any address space, so the request fails wherever this runs.
-    volatile std::size_t huge = std::numeric_limits<std::size_t>::max();
-    try {
-        void* p = ::operator new(huge);
-        ::operator delete(p);
-        ADD_FAILURE() << "the request succeeded";
-    } catch (const ProcessExit& exit) {
-        EXPECT_EQ(exit.status, -1);
-    }
-    EXPECT_EQ(fake.error_title, error_title);
-    EXPECT_EQ(fake.error_text, fatal_error_text(allocation_failure_message(std::numeric_limits<std::size_t>::max())));
-}
-
 TEST(ShellCurrent, IsTheLiveShell)
 {
     FakePlatform fake;

@@ -160,6 +160,29 @@ TEST(PlacementStored, UncentredWindowUsesItsStoredCorner)
     EXPECT_EQ(fake.window().outer, (platform::Size{420, 340}));
 }
 
+// The description a window is built from may be a temporary, or change after
+// the build: the window goes on with the one it was given.
+TEST(StartWindowDescription, TheWindowKeepsItsOwnCopy)
+{
+    FakePlatform fake;
+    RecordingSink sink;
+    WindowDescription description = mini::window();
+    description.window.centred = false;
+    auto window = StartWindow::build(fake, description, sink);
+    ASSERT_TRUE(window);
+    description = {};
+    description.window.stored_left = -1;
+    window->show();
+    EXPECT_EQ(window->description().window.number, mini::number);
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events[0].window, mini::number);
+    EXPECT_EQ(sink.events[0].control, mini::self);
+    EXPECT_EQ(fake.window().placed_at, (std::pair{50, 60}));
+    EXPECT_TRUE(window->is_shown(mini::view)) << "page 1 as the window's own page list has it";
+    EXPECT_TRUE(fake.press(Key::Escape)) << "Esc closes, as the window's own settings say";
+    EXPECT_FALSE(window->alive());
+}
+
 // --- page switches ---
 
 TEST_F(ShownWindow, LinksPageShowsItsEightControlsAndFocusesButton5)
