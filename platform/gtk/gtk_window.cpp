@@ -67,7 +67,7 @@ public:
 
     ~GtkWindowImpl() override
     {
-        stop_frame_wait();
+        m_frame_wait.cancel();
         m_connections.clear();
         if (m_window && !m_destroyed)
             gtk_widget_destroy(m_window.get());
@@ -84,7 +84,7 @@ public:
             present();
             return;
         }
-        m_frame_wait = g_timeout_add(frame_answer_timeout_ms, on_frame_wait_over, this);
+        m_frame_wait = Timeout::start(frame_answer_timeout_ms, on_frame_wait_over, this);
     }
 
     void place(int x, int y, platform::Size outer) override
@@ -142,16 +142,9 @@ private:
 
     void present()
     {
-        stop_frame_wait();
+        m_frame_wait.cancel();
         if (!m_destroyed)
             gtk_window_present(GTK_WINDOW(m_window.get()));
-    }
-
-    void stop_frame_wait()
-    {
-        if (m_frame_wait)
-            g_source_remove(m_frame_wait);
-        m_frame_wait = 0;
     }
 
     // Asks the window manager for the frame it will draw around the window
@@ -210,13 +203,7 @@ private:
         present();
     }
 
-    static gboolean on_frame_wait_over(gpointer self)
-    {
-        auto* window = static_cast<GtkWindowImpl*>(self);
-        window->m_frame_wait = 0; // the source ends with this call
-        window->present();
-        return G_SOURCE_REMOVE;
-    }
+    static void on_frame_wait_over(gpointer self) { static_cast<GtkWindowImpl*>(self)->present(); }
 
     void update_frame()
     {
@@ -283,7 +270,7 @@ private:
         if (window->m_destroyed)
             return;
         window->m_destroyed = true;
-        window->stop_frame_wait();
+        window->m_frame_wait.cancel();
         window->m_listener.on_destroyed();
     }
 
@@ -312,7 +299,7 @@ private:
         if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
             return FALSE;
         auto* window = static_cast<GtkWindowImpl*>(self);
-        if (window->m_frame_wait)
+        if (window->m_frame_wait.pending())
             window->frame_extents_answered();
         else
             window->update_frame();
@@ -333,7 +320,7 @@ private:
     gint64 m_first_framed = 0;
     int m_corrections = 0;
     // Set while the window waits for the frame's size before it is mapped.
-    guint m_frame_wait = 0;
+    Timeout m_frame_wait;
     // openbox answers within a few milliseconds; a busy machine may take longer.
     static constexpr guint frame_answer_timeout_ms = 200;
     bool m_destroyed = false;
