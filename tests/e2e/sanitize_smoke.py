@@ -13,7 +13,7 @@ import harness  # noqa: E402
 from harness import procs  # noqa: E402
 from quendal_ui import (  # noqa: E402
     LINKS_CONTROL_ROLES, LINKS_PAGE, WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab)
-from web_fixtures import START_HOST, beacons, page  # noqa: E402
+from web_fixtures import beacons, serve_start_pages  # noqa: E402
 
 # The sanitizers' options come from the test's environment, which the program
 # inherits. Every kind of report the two runtimes print has one of these.
@@ -23,8 +23,7 @@ REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Ad
 class SanitizedRun(harness.QuendalTestCase):
     def test_pages_and_escape_without_a_report(self):
         s = self.session()
-        for view, host in START_HOST.items():
-            s.proxy.route(host, None, page(f"view{view}"))
+        serve_start_pages(s.proxy)
         app = self.launch(s)
         try:
             self.visit_every_page(s, app)

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    START_HOST, START_PATH, beacons_during, beacons, current_doc, page, page_requests,
+    serve_start_pages, START_HOST, START_PATH, beacons_during, beacons, current_doc, page_requests,
     web_processes)
 
 OTHER = {1: 2, 2: 1}
@@ -22,8 +22,7 @@ OTHER = {1: 2, 2: 1}
 class WebProcessDies(harness.QuendalTestCase):
     def start(self):
         s = self.session()
-        for view, host in START_HOST.items():
-            s.proxy.route(host, None, page(f"view{view}"))
+        serve_start_pages(s.proxy)
         app = self.launch(s)
         docs = {v: current_doc(s.proxy, f"view{v}", 30) for v in (1, 2)}
         self.assertTrue(all(docs.values()), s.proxy.summary())

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab, to_client  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    PLACE_A, PLACE_B, PLACE_D, START_HOST, VIEW_ORIGIN, VIEW_SIZES, at, beacons_during, click_in_view,
+    serve_start_pages, PLACE_A, PLACE_B, PLACE_D, VIEW_ORIGIN, VIEW_SIZES, at, beacons_during, click_in_view,
     current_doc,
     other_windows, page, wait_note)
 
@@ -80,8 +80,7 @@ class FullScreen(harness.QuendalTestCase):
 
     def test_full_screen_and_back(self):
         s = self.session()
-        for view, host in START_HOST.items():
-            s.proxy.route(host, None, full_screen_page(view))
+        serve_start_pages(s.proxy, full_screen_page)
         app = self.launch(s)
 
         def esc(s):

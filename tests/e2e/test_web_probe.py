@@ -12,8 +12,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    EV_COMMAND, EV_NAVIGATE, EV_NEW_WINDOW, EV_PROGRESS, EV_READY, EV_TITLE, PLACE_A, PLACE_B,
-    PLACE_C, PLACE_D, START_HOST, at, beacons_during, click_in_view, current_doc, other_windows, page,
+    serve_start_pages, EV_COMMAND, EV_NAVIGATE, EV_NEW_WINDOW, EV_PROGRESS, EV_READY, EV_TITLE, PLACE_A, PLACE_B,
+    PLACE_C, PLACE_D, at, beacons_during, click_in_view, current_doc, other_windows, page,
     page_requests, probe_events, wait_other_windows, wait_probe_event)
 
 NEXT_HOST = "next.test"
@@ -40,8 +40,7 @@ class ProbeCase(harness.QuendalTestCase):
         if not (os.path.isfile(probe) and os.access(probe, os.X_OK)):
             self.fail(f"probe build not found: {probe}")
         s = self.session(label=label)
-        for view, host in START_HOST.items():
-            s.proxy.route(host, None, question_page(view))
+        serve_start_pages(s.proxy, question_page)
         s.proxy.route(NEXT_HOST, None, lambda req: harness.Response.html(
             page(req.path.strip("/"), title=f"Next {req.path.strip('/')}")))
         s.proxy.route(POPUP_HOST, None, lambda req: harness.Response.html(

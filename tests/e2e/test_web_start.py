@@ -14,18 +14,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import LINKS_PAGE, close_with_escape, select_tab, selected_tabs  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    BEACON_MS, START_HOST, START_PATH, beacons_during, current_doc, managed_maps, page, wait_beacons)
-
-
-def serve_start_pages(s):
-    for view, host in START_HOST.items():
-        s.proxy.route(host, None, page(f"view{view}"))
+    serve_start_pages, BEACON_MS, START_HOST, START_PATH, beacons_during, current_doc, managed_maps, wait_beacons)
 
 
 class StartPages(harness.QuendalTestCase):
     def test_both_start_pages_requested_in_order_as_stored(self):
         s = self.session()
-        serve_start_pages(s)
+        serve_start_pages(s.proxy)
         app = self.launch(s)
         for view in (1, 2):
             self.assertTrue(wait_beacons(s.proxy, f"view{view}", 1, 30),
@@ -68,7 +63,7 @@ class HiddenPagesKeepRunning(harness.QuendalTestCase):
 
     def test_timers_run_on_hidden_pages(self):
         s = self.session()
-        serve_start_pages(s)
+        serve_start_pages(s.proxy)
         app = self.launch(s)
         docs = {v: current_doc(s.proxy, f"view{v}", 30) for v in (1, 2)}
         self.assertTrue(all(docs.values()), f"start pages did not run:\n{s.proxy.summary()}")

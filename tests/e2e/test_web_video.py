@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import LINKS_PAGE, close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    PLACE_A, START_HOST, at, beacons_during, click_in_view, current_doc, make_clip, page, ranged,
+    serve_start_pages, PLACE_A, at, beacons_during, click_in_view, current_doc, make_clip, page, ranged,
     wait_beacons)
 
 MEDIA_HOST = "media.test"
@@ -53,8 +53,7 @@ class HiddenVideo(harness.QuendalTestCase):
         s = self.session(label=f"sound-in-view{sound_in}")
         for name, data in self.clips.items():
             s.proxy.route(MEDIA_HOST, f"/{name}", ranged(data, "video/webm"))
-        for view, host in START_HOST.items():
-            s.proxy.route(host, None, video_page(view, sound=view == sound_in))
+        serve_start_pages(s.proxy, lambda view: video_page(view, sound=view == sound_in))
         app = self.launch(s)
         docs = {v: current_doc(s.proxy, f"view{v}", 30) for v in (1, 2)}
         self.assertTrue(all(docs.values()), s.proxy.summary())

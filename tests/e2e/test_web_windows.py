@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    PLACE_A, PLACE_B, PLACE_C, START_HOST, START_PATH, at, beacons_during, beacons, click_in_view,
+    serve_start_pages, PLACE_A, PLACE_B, PLACE_C, START_HOST, START_PATH, at, beacons_during, beacons, click_in_view,
     current_doc, managed_maps, other_windows, page, page_requests, wait_beacons,
     wait_other_windows)
 
@@ -41,8 +41,7 @@ def popup_page(req):
 
 
 def serve(s):
-    for view, host in START_HOST.items():
-        s.proxy.route(host, None, opener_page(view))
+    serve_start_pages(s.proxy, opener_page)
     s.proxy.route(POPUP_HOST, None, popup_page)
     s.proxy.route(NEXT_HOST, None, lambda req: harness.Response.html(page(req.path.strip("/"))))
 

@@ -86,6 +86,12 @@ def page(name, body="", head="", title=None, script=""):
         f"{'<script>' + script + '</script>' if script else ''}</body></html>")
 
 
+def serve_start_pages(proxy, make_page=lambda view: page(f"view{view}")):
+    """Answer each view's start address with make_page(view), a beacon page by default."""
+    for view, host in START_HOST.items():
+        proxy.route(host, None, make_page(view))
+
+
 def at(tag, place, attrs="", text=""):
     """An element standing at `place` in the page."""
     x, y, w, h = place
