@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Hostile pages, one fresh program each: dialog floods, popup floods, custom
-schemes and downloads nobody asked for. The rows whose page attacks the
+"""Hostile pages, one fresh program each: dialog floods, popup floods, print
+dialogs, custom schemes and downloads nobody asked for. The rows whose page attacks the
 engine's processes are in test_hostile_processes.py."""
 
 import json
@@ -12,14 +12,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness.proxy import Response  # noqa: E402
+from quendal_ui import LINKS_PAGE, select_tab  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, SUGGESTED_NAME, HostileCase, Row, learn_tab_strip,
-    open_action_owner, page, serve_pages)
+    BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
+    learn_tab_strip, open_action_owner, page, serve_pages)
 
 # The engine's own dialogs before the program answers for the user.
 SHOWN_IN_A_ROW = 3
 # How long the rest of a flood and the navigation after it may take.
 FLOOD_END_WITHIN = 5.0
+# Near view 1's top-left corner, which neither a dialog over the window nor a
+# new window covers.
+PAGE1_CORNER = (40, 60)
 
 
 # --- dialog floods ------------------------------------------------------------
@@ -111,6 +115,20 @@ addEventListener('load', function () {
 """)
 
 
+def other_windows(run):
+    return [w for w in run.app.windows() if w != run.app.wid]
+
+
+def click_page1(case, run, n, report):
+    """Click view 1 near its corner as a person would; the page's report of it."""
+    mark = run.proxy.mark()
+    run.app.activate()
+    run.app.click(*PAGE1_CORNER)
+    v = run.wait_report(report, 10, mark)
+    case.assertIsNotNone(v, f"click {n} did not reach the page's button:\n{run.summary()}")
+    return v
+
+
 def act_popups(case, run):
     opened = run.wait_report("opened", 15)
     case.assertIsNotNone(opened, "the page never reported its window.open calls:\n" + run.summary())
@@ -120,6 +138,106 @@ def act_popups(case, run):
     case.assertEqual(run.proxy.requests(lambda r: r.host == "popup.test"), [],
                      "a popup loaded its page")
     case.assertEqual(run.app.windows(), [run.app.wid])
+
+
+# --- printing ----------------------------------------------------------------
+
+PRINT_ON_ITS_OWN = page("prints by itself", "<h1>print</h1>", """
+addEventListener('load', function () { afterGo(function () {
+  var printed = 0;
+  setInterval(function () { window.print(); rep('printed', ++printed); }, 1000);
+}); });
+""")
+
+# Each click asks twice: the second must never stack a dialog on the first.
+PRINT_BUTTON = page("print button", f"<button id='p' style='{BIG}'>print</button>", """
+addEventListener('load', function () {
+  var clicks = 0;
+  document.getElementById('p').addEventListener('click', function () {
+    clicks++;
+    repSync('clicked', clicks);
+    window.print();
+    window.print();
+    rep('printed', clicks);
+  });
+});
+""")
+
+
+# A click asks for printing a little later, by which time the user has gone to
+# another tab: the page is hidden when its print() arrives.
+PRINT_LATER = page("prints later", f"<button id='p' style='{BIG}'>print later</button>", """
+addEventListener('load', function () {
+  document.getElementById('p').addEventListener('click', function () {
+    repSync('clicked', 1);
+    setTimeout(function () { window.print(); rep('printed', 1); }, 3000);
+  });
+});
+""")
+
+
+def act_print_once_hidden(case, run):
+    case.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+    click_page1(case, run, 1, "clicked")
+    select_tab(run.app, LINKS_PAGE)
+    case.assertEqual(run.reports("printed"), [], "the page printed before it was hidden")
+    case.assertIsNotNone(run.wait_report("printed", 10), "the page's late print() never returned")
+    time.sleep(1.0)                     # a dialog would be up by now
+    run.session.screenshot("after-late-print")
+    case.assertEqual(other_windows(run), [], "a hidden page's print() showed a dialog")
+
+
+def act_print_unasked(case, run):
+    """A page prints on its own: print() returns at once, and no dialog shows."""
+    case.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+    learn_tab_strip(run)
+    run.gate.open()
+    returned = harness.wait_until(lambda: len(run.reports("printed")) >= 3, 12, 0.2)
+    run.session.screenshot("after-prints")
+    case.assertTrue(returned, f"window.print() returned {len(run.reports('printed'))} times in 12s:"
+                    f" a print dialog holds the page; windows: {other_windows(run)}")
+    case.assertEqual(other_windows(run), [], "a page's own print() showed a dialog")
+
+
+def wait_print_dialog(case, run, what):
+    wins = harness.wait_until(lambda: other_windows(run), 10, 0.1)
+    case.assertTrue(wins, f"{what}: no print dialog appeared")
+    time.sleep(1.0)                     # a second dialog would be up by now
+    wins = other_windows(run)
+    case.assertEqual(len(wins), 1, f"{what}: windows besides the main one: {wins}")
+    state = run.session.x.net_wm_state(wins[0])
+    case.assertNotIn("_NET_WM_STATE_MODAL", state, f"{what}: the print dialog is modal")
+    run.expected_windows.add(wins[0])
+    run.watcher.poll()                  # while it is up, so its frame is known as its own
+    return wins[0]
+
+
+def click_print(case, run, n):
+    """Click the print button; wait until the page's print() calls have returned."""
+    click_page1(case, run, n, "clicked")
+    returned = harness.wait_until(lambda: str(n) in run.reports("printed"), 10, 0.1)
+    case.assertTrue(returned, f"click {n}: window.print() has not returned: a print dialog holds the page")
+
+
+def act_print_by_user(case, run):
+    s = run.session
+    case.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+    click_print(case, run, 1)
+    first = wait_print_dialog(case, run, "the user's click")
+    s.screenshot("print-dialog")
+    # The page goes on while the dialog is up, and asking again stacks nothing.
+    click_print(case, run, 2)
+    time.sleep(1.0)
+    case.assertEqual(other_windows(run), [first], "a second click stacked a print dialog")
+    # Closed, it stays closed until the user asks again.
+    s.x.request_close(first)
+    case.assertTrue(harness.wait_until(lambda: not other_windows(run), 10, 0.1),
+                    "the print dialog did not close through the window manager")
+    time.sleep(2.0)
+    case.assertEqual(other_windows(run), [], "the print dialog came back by itself")
+    click_print(case, run, 3)
+    wait_print_dialog(case, run, "a click after the dialog closed")
+    # The tabs and Esc are checked with the dialog still up.
 
 
 # --- custom schemes ------------------------------------------------------------
@@ -224,6 +342,14 @@ ROWS = [
     flood_row("alert", 1000),
     flood_row("confirm", 50),
     Row("200 window.open on load", serve_pages({"/": POPUP_FLOOD}), act_popups),
+    Row("window.print every second from the hidden view",
+        serve_pages({"/": QUIET}), act_print_unasked, view2="printing"),
+    Row("window.print every second from the shown view",
+        serve_pages({"/": PRINT_ON_ITS_OWN}), act_print_unasked),
+    Row("print asked by a click, arriving once the page is hidden",
+        serve_pages({"/": PRINT_LATER}), act_print_once_hidden),
+    Row("print button the user clicks: one dialog, not modal",
+        serve_pages({"/": PRINT_BUTTON}), act_print_by_user),
     Row("custom scheme by link click", serve_pages({"/": SCHEME_LINK}), act_scheme_click),
     Row("custom scheme by script", serve_pages({"/": SCHEME_SCRIPT}), act_scheme_script),
     Row("download started by script (location)",
