@@ -1,5 +1,5 @@
 // Rules that keep a page from taking its view hostage: dialog floods, crash loops,
-// and what only a user's action may set off (the print dialog).
+// and what only a user's action may set off (new windows, the print dialog).
 // Plain state machines over times, so that they can be checked without an engine.
 #pragma once
 
@@ -84,6 +84,17 @@ public:
 private:
     std::optional<Microseconds> m_acted_at;
 };
+
+// Windows that pages opened, all views together, at most at once: past this a
+// page's new window is refused, however many actions asked for it.
+inline constexpr int page_windows_at_once = 8;
+
+// A page's request for a new window.
+inline bool may_open_window(ActionGrant& grant, Microseconds now, int page_windows_open)
+{
+    const bool granted = grant.take(now);
+    return granted && page_windows_open < page_windows_at_once;
+}
 
 // A page's request for the print dialog: the user's, from a page the user can
 // see, and never a second dialog over the view's first.

@@ -265,12 +265,17 @@ void ViewController::on_history_changed(WebKitBackForwardList*, WebKitBackForwar
 GtkWidget* ViewController::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
+    // 1. Ours before the listener's: a flood of requests never reaches it.
+    const auto open_now = static_cast<int>(controller->m_shared.popups.size());
+    if (!platform::may_open_window(controller->m_window_grant, g_get_monotonic_time(), open_now))
+        return nullptr;
+    // 2. The listener's word.
     if (controller->m_listener) {
         bool open = false;
         if (!controller->tell([&](platform::WebViewListener& listener) { open = listener.on_about_to_open_window(); }) || !open)
             return nullptr;
     }
-    // The view's own page stays as it is; the new one gets a window of its own.
+    // 3. The view's own page stays as it is; the new one gets a window of its own.
     return controller->open_popup();
 }
 

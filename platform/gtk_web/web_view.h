@@ -74,7 +74,7 @@ private:
     void connect_view();
     void user_acted();
     // Input from the user that reached the page itself: besides acting on the
-    // page, it allows the page one print dialog.
+    // page, it allows the page one new window and one print dialog.
     void user_gave_input();
     // Whether the user can see the page now: the host parks a hidden page's
     // view outside its window rather than unmapping it.
@@ -131,6 +131,7 @@ private:
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
+    platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;
 
     // The print dialog this view's page asked for, while it is up, and what it prints.

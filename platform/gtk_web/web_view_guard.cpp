@@ -15,6 +15,7 @@ void ViewController::user_gave_input()
 {
     user_acted();
     const gint64 now = g_get_monotonic_time();
+    m_window_grant.user_acted(now);
     m_print_grant.user_acted(now);
 }
 
@@ -67,7 +68,8 @@ gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                          gpointer self)
 {
-    static_cast<ViewController*>(self)->user_acted();
+    // The menu's "open in a new window" is the user's choice too.
+    static_cast<ViewController*>(self)->user_gave_input();
     return FALSE;
 }
 

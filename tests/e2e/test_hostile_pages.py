@@ -24,6 +24,8 @@ FLOOD_END_WITHIN = 5.0
 # Near view 1's top-left corner, which neither a dialog over the window nor a
 # new window covers.
 PAGE1_CORNER = (40, 60)
+# Windows that pages may hold open at once.
+PAGE_WINDOWS_AT_ONCE = 8
 
 
 # --- dialog floods ------------------------------------------------------------
@@ -115,6 +117,24 @@ addEventListener('load', function () {
 """)
 
 
+# One button, a flood on every click: 400 window.open calls, and a report of
+# how many gave a window.
+POPUP_BUTTON = page("popup button", f"<button id='b' style='{BIG}'>open</button>", """
+addEventListener('load', function () {
+  var clicks = 0;
+  document.getElementById('b').addEventListener('click', function () {
+    var got = 0;
+    clicks++;
+    for (var i = 0; i < 400; i++) {
+      try { if (window.open('http://popup.test/' + clicks + '-' + i, '_blank', 'width=400,height=300')) got++; }
+      catch (e) {}
+    }
+    rep('opened', clicks + ':' + got);
+  });
+});
+""")
+
+
 def other_windows(run):
     return [w for w in run.app.windows() if w != run.app.wid]
 
@@ -127,6 +147,39 @@ def click_page1(case, run, n, report):
     v = run.wait_report(report, 10, mark)
     case.assertIsNotNone(v, f"click {n} did not reach the page's button:\n{run.summary()}")
     return v
+
+
+def act_popup_clicks(case, run):
+    case.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+
+    def windows_settle_at(count):
+        return harness.wait_until(lambda: len(other_windows(run)) == count, 10, 0.1)
+
+    seen = []
+    for n in range(1, PAGE_WINDOWS_AT_ONCE + 3):
+        got = int(click_page1(case, run, n, "opened").split(":")[1])
+        seen.append(got)
+        want = 1 if n <= PAGE_WINDOWS_AT_ONCE else 0
+        case.assertEqual(got, want, f"click {n}: window.open gave {got} windows (answers so far {seen});"
+                         f" {len(other_windows(run))} page windows are open")
+        case.assertTrue(windows_settle_at(min(n, PAGE_WINDOWS_AT_ONCE)),
+                        f"after click {n}: {len(other_windows(run))} page windows are open")
+    time.sleep(1.5)                     # a window let through late would be up by now
+    wins = other_windows(run)
+    case.assertEqual(len(wins), PAGE_WINDOWS_AT_ONCE, f"page windows: {wins}")
+    loaded = {r.path for r in run.proxy.requests(lambda r: r.host == "popup.test")} - {"/favicon.ico"}
+    case.assertEqual(len(loaded), PAGE_WINDOWS_AT_ONCE, f"pages the windows loaded: {sorted(loaded)}")
+    run.expected_windows.update(wins)
+    run.watcher.poll()                  # while they are up, so their frames are known as theirs
+    # The bound is on the windows open at once: one closed, one more may come.
+    run.session.x.request_close(wins[0])
+    case.assertTrue(windows_settle_at(PAGE_WINDOWS_AT_ONCE - 1), "closing a page window left it open")
+    case.assertEqual(click_page1(case, run, "after a close", "opened").split(":")[1], "1",
+                     "a click after a window closed opened no window")
+    case.assertTrue(windows_settle_at(PAGE_WINDOWS_AT_ONCE), f"page windows: {other_windows(run)}")
+    run.expected_windows.update(other_windows(run))
+    run.watcher.poll()
+    run.notes.append(f"answers of clicks 1-{len(seen)}: {seen}")
 
 
 def act_popups(case, run):
@@ -342,6 +395,8 @@ ROWS = [
     flood_row("alert", 1000),
     flood_row("confirm", 50),
     Row("200 window.open on load", serve_pages({"/": POPUP_FLOOD}), act_popups),
+    Row("a click that calls window.open 400 times, eleven clicks",
+        serve_pages({"/": POPUP_BUTTON}), act_popup_clicks),
     Row("window.print every second from the hidden view",
         serve_pages({"/": QUIET}), act_print_unasked, view2="printing"),
     Row("window.print every second from the shown view",

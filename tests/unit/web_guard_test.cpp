@@ -104,6 +104,41 @@ TEST(ActionGrant, OneActionAllowsOneRequestForAWhile)
     }
 }
 
+TEST(NewWindows, OnePerActionAndNeverMoreThanAFewAtOnce)
+{
+    struct Case {
+        std::string name;
+        bool acted;
+        int open;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"the user's click, no windows yet", true, 0, true},
+        {"the user's click, one short of the bound", true, page_windows_at_once - 1, true},
+        {"the user's click, at the bound", true, page_windows_at_once, false},
+        {"the user's click, past the bound", true, page_windows_at_once + 5, false},
+        {"no action, no windows yet", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        ActionGrant grant;
+        if (c.acted)
+            grant.user_acted(10 * second);
+        EXPECT_EQ(may_open_window(grant, 10 * second + 1, c.open), c.allowed) << c.name;
+    }
+}
+
+TEST(NewWindows, ARefusedRequestUsesTheActionUp)
+{
+    // At the bound, the click's first request is refused; when a window has
+    // gone meanwhile, the same click's later requests must not slip through.
+    ActionGrant grant;
+    grant.user_acted(0);
+    EXPECT_FALSE(may_open_window(grant, 1, page_windows_at_once));
+    EXPECT_FALSE(may_open_window(grant, 2, page_windows_at_once - 1));
+    grant.user_acted(3);
+    EXPECT_TRUE(may_open_window(grant, 4, page_windows_at_once - 1));
+}
+
 TEST(Printing, OnlyTheUsersFromAShownPageAndOneDialogAtATime)
 {
     struct Case {
