@@ -420,6 +420,20 @@ class HostilePages(HostileCase):
     def test_hostile_pages(self):
         self.run_table(ROWS)
 
+    def test_close_button_with_a_print_dialog_up(self):
+        """The window manager's close button ends the program while a print
+        dialog the user asked for is up."""
+        run = self.start("close with a print dialog up", serve_pages({"/": PRINT_BUTTON}))
+        self.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+        click_page1(self, run, 1, "clicked")
+        self.assertTrue(harness.wait_until(lambda: other_windows(run), 10, 0.1), "no print dialog appeared")
+        run.session.screenshot("print-dialog")
+        run.session.x.request_close(run.app.wid)
+        status = run.app.wait_exit(10)
+        left = "running" if status is None else f"ended with status {status}"
+        self.assertEqual(status, 0, f"closing the main window left the program {left};"
+                         f" its windows: {run.app.windows()}")
+
 
 if __name__ == "__main__":
     harness.main()
