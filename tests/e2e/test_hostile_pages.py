@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness.proxy import Response  # noqa: E402
-from quendal_ui import LINKS_PAGE, select_tab  # noqa: E402
+from quendal_ui import LINKS_PAGE, close_with_escape, select_tab  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
     BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
     learn_tab_strip, open_action_owner, page, serve_pages)
@@ -419,6 +419,40 @@ ROWS = [
 class HostilePages(HostileCase):
     def test_hostile_pages(self):
         self.run_table(ROWS)
+
+    def test_printing_the_user_confirms_writes_the_page(self):
+        """The program's own print dialog prints: the toolkit's file printer,
+        which writes output.pdf in the program's working folder, gets the page."""
+        run = self.start("print to file", serve_pages({"/": PRINT_BUTTON}))
+        pdf = os.path.join(run.app.current_dir(), "output.pdf")
+        self.assertFalse(os.path.exists(pdf), f"{pdf} is there before the test")
+        self.addCleanup(lambda: os.path.exists(pdf) and os.remove(pdf))
+        self.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+        click_page1(self, run, 1, "clicked")
+        self.assertTrue(harness.wait_until(lambda: other_windows(run), 10, 0.1), "no print dialog appeared")
+        tree = run.app.wait_look(lambda t: [n for n in t if n.name == "Print to File" and n.showing], 10)
+        printer = [n for n in tree if n.name == "Print to File" and n.showing]
+        self.assertTrue(printer, "the dialog offers no file printer:\n" + tree.describe())
+        run.session.click(*printer[0].center)
+        tree = run.app.wait_look(
+            lambda t: [n for n in t.by_role("push-button") if n.name == "Print" and "sensitive" in n.states], 10)
+        button = [n for n in tree.by_role("push-button") if n.name == "Print" and n.showing]
+        self.assertEqual(len(button), 1, tree.describe(("push-button",)))
+        run.session.click(*button[0].center)
+
+        def printed():
+            if not os.path.exists(pdf):
+                return None
+            with open(pdf, "rb") as f:
+                data = f.read()
+            return data if data.startswith(b"%PDF") and b"%%EOF" in data[-1024:] else None
+
+        data = harness.wait_until(printed, 20, 0.2)
+        self.assertTrue(data, f"nothing printed to {pdf}")
+        self.assertIn(b"/Type /Page", data, "the printed file has no page")
+        self.assertTrue(harness.wait_until(lambda: not other_windows(run), 5, 0.1), "the dialog stayed")
+        self.assertTrue(run.app.alive())
+        self.assertEqual(close_with_escape(run.app), 0, "Esc did not close the program after printing")
 
     def test_close_button_with_a_print_dialog_up(self):
         """The window manager's close button ends the program while a print
