@@ -1,9 +1,11 @@
-// Rules that keep a page from taking its view hostage: dialog floods and crash loops.
+// Rules that keep a page from taking its view hostage: dialog floods, crash loops,
+// and what only a user's action may set off (new windows, the print dialog).
 // Plain state machines over times, so that they can be checked without an engine.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace quendal::platform {
 
@@ -60,5 +62,46 @@ private:
 
 // A download counts as the user's when the user acted on the page shortly before.
 inline constexpr Microseconds user_action_lasts = 10'000'000;
+
+// One user action lets its page set off one thing that only a user may ask for.
+// A click whose handler asks a hundred times gets its first request; the rest
+// of that click, and anything asked long after it, gets nothing.
+class ActionGrant {
+public:
+    // As long as careful browsers let a page act on a click it was given.
+    static constexpr Microseconds lasts = 5'000'000;
+
+    void user_acted(Microseconds now) { m_acted_at = now; }
+    // Whether a request now is the one the last action allows; it uses the
+    // action up whether or not the request then goes ahead.
+    bool take(Microseconds now)
+    {
+        const bool granted = m_acted_at && now - *m_acted_at < lasts;
+        m_acted_at.reset();
+        return granted;
+    }
+
+private:
+    std::optional<Microseconds> m_acted_at;
+};
+
+// Windows that pages opened, all views together, at most at once: past this a
+// page's new window is refused, however many actions asked for it.
+inline constexpr int page_windows_at_once = 8;
+
+// A page's request for a new window.
+inline bool may_open_window(ActionGrant& grant, Microseconds now, int page_windows_open)
+{
+    const bool granted = grant.take(now);
+    return granted && page_windows_open < page_windows_at_once;
+}
+
+// A page's request for the print dialog: the user's, from a page the user can
+// see, and never a second dialog over the view's first.
+inline bool may_print(ActionGrant& grant, Microseconds now, bool page_shown, bool dialog_open)
+{
+    const bool granted = grant.take(now);
+    return granted && page_shown && !dialog_open;
+}
 
 } // namespace quendal::platform

@@ -84,6 +84,7 @@ void ViewController::connect_view()
     connect(view, "key-press-event", G_CALLBACK(on_input));
     connect(view, "context-menu", G_CALLBACK(on_context_menu));
     connect(view, "script-dialog", G_CALLBACK(on_script_dialog));
+    connect(view, "print", G_CALLBACK(on_print));
     connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated));
     connect(view, "enter-fullscreen", G_CALLBACK(on_enter_full_screen));
     connect(view, "leave-fullscreen", G_CALLBACK(on_leave_full_screen));
@@ -108,6 +109,7 @@ ViewController::~ViewController()
     m_connections.clear();
     m_home_destroyed.disconnect();
     m_full_screen_deleted.disconnect();
+    m_print_dialog_connections.clear();
     g_object_set_data(G_OBJECT(m_view.get()), controller_key, nullptr);
     // A view that goes before its turn starts nothing, and holds nobody back.
     if (auto held = std::move(m_held_start))
@@ -117,6 +119,9 @@ ViewController::~ViewController()
     // The full-screen window exists only for the view, which is in it now.
     if (auto window = std::move(m_full_screen))
         gtk_widget_destroy(window.get());
+    // A print dialog of a page that is gone has nothing to print.
+    if (auto dialog = std::move(m_print_dialog))
+        gtk_widget_destroy(dialog.get());
 }
 
 ViewController* ViewController::of(WebKitWebView* view)
@@ -260,12 +265,17 @@ void ViewController::on_history_changed(WebKitBackForwardList*, WebKitBackForwar
 GtkWidget* ViewController::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
+    // 1. Ours before the listener's: a flood of requests never reaches it.
+    const auto open_now = static_cast<int>(controller->m_shared.popups.size());
+    if (!platform::may_open_window(controller->m_window_grant, g_get_monotonic_time(), open_now))
+        return nullptr;
+    // 2. The listener's word.
     if (controller->m_listener) {
         bool open = false;
         if (!controller->tell([&](platform::WebViewListener& listener) { open = listener.on_about_to_open_window(); }) || !open)
             return nullptr;
     }
-    // The view's own page stays as it is; the new one gets a window of its own.
+    // 3. The view's own page stays as it is; the new one gets a window of its own.
     return controller->open_popup();
 }
 

@@ -73,6 +73,12 @@ private:
                    GObjectPtr<GtkWidget> popup_window);
     void connect_view();
     void user_acted();
+    // Input from the user that reached the page itself: besides acting on the
+    // page, it allows the page one new window and one print dialog.
+    void user_gave_input();
+    // Whether the user can see the page now: the host parks a hidden page's
+    // view outside its window rather than unmapping it.
+    bool shown() const;
     // Calls the listener; false when what it set off destroyed this controller.
     template <typename F> bool tell(F&& call);
 
@@ -92,6 +98,13 @@ private:
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
+
+    // Printing (web_view_print.cpp).
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
+    void open_print_dialog(WebKitPrintOperation* operation);
+    void close_print_dialog();
+    static void on_print_response(GtkDialog* dialog, gint response, gpointer self);
+    static void on_print_dialog_destroyed(GtkWidget*, gpointer self);
 
     // Windows that pages open, and full screen (web_view_windows.cpp).
     GtkWidget* open_popup();
@@ -118,6 +131,12 @@ private:
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
+    platform::ActionGrant m_window_grant;
+    platform::ActionGrant m_print_grant;
+
+    // The print dialog this view's page asked for, while it is up, and what it prints.
+    GObjectPtr<GtkWidget> m_print_dialog;
+    GObjectPtr<WebKitPrintOperation> m_print_operation;
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen
@@ -130,6 +149,7 @@ private:
     // half-destroyed controller.
     SignalConnection m_home_destroyed;
     SignalConnection m_full_screen_deleted;
+    std::vector<SignalConnection> m_print_dialog_connections;
     std::vector<SignalConnection> m_connections;
 };
 

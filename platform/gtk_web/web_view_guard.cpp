@@ -11,6 +11,32 @@ void ViewController::user_acted()
     m_dialogs.user_acted();
 }
 
+void ViewController::user_gave_input()
+{
+    user_acted();
+    const gint64 now = g_get_monotonic_time();
+    m_window_grant.user_acted(now);
+    m_print_grant.user_acted(now);
+}
+
+bool ViewController::shown() const
+{
+    GtkWidget* view = widget();
+    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+    if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_is_drawable(view))
+        return false;
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!window || (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED))
+        return false;
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_translate_coordinates(view, toplevel, 0, 0, &x, &y))
+        return false;
+    const GdkRectangle mine{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
+    const GdkRectangle all{0, 0, gtk_widget_get_allocated_width(toplevel), gtk_widget_get_allocated_height(toplevel)};
+    return gdk_rectangle_intersect(&mine, &all, nullptr);
+}
+
 bool ViewController::user_acted_lately() const
 {
     return m_last_user_action != 0 && g_get_monotonic_time() - m_last_user_action < platform::user_action_lasts;
@@ -35,14 +61,15 @@ gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
     if (controller->meant_for_page(event))
-        controller->user_acted();
+        controller->user_gave_input();
     return FALSE;
 }
 
 gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                          gpointer self)
 {
-    static_cast<ViewController*>(self)->user_acted();
+    // The menu's "open in a new window" is the user's choice too.
+    static_cast<ViewController*>(self)->user_gave_input();
     return FALSE;
 }
 

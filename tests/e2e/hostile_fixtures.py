@@ -76,7 +76,19 @@ setInterval(function () {{ rep('beat', beat++); }}, {HEARTBEAT_MS});
 """)
 
 QUIET = page("quiet", "<h1>quiet</h1>")
-VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET}
+
+# The heartbeat, and once the test lets it go on, window.print() every second
+# from a page that is never shown; a print() that returns at once reports.
+PRINTING = page("printing", "<h1>printing</h1>", f"""
+var beat = 0, printed = 0;
+setInterval(function () {{ rep('beat', beat++); }}, {HEARTBEAT_MS});
+afterGo(function () {{
+  setInterval(function () {{ window.print(); rep('printed', ++printed); }}, 1000);
+}});
+""")
+
+VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET, "printing": PRINTING}
+BEATING = {"heartbeat", "printing"}
 
 
 def no_favicon(req):
@@ -414,7 +426,7 @@ class HostileCase(harness.QuendalTestCase):
                     row.act(self, run)
                 finally:
                     with self.subTest(row=row.name, check="program still standing"):
-                        self.assert_still_standing(run, heartbeat=row.view2 == "heartbeat")
+                        self.assert_still_standing(run, heartbeat=row.view2 in BEATING)
                     run.gate.open()
                     run.session.close()
                     run.notes.append(f"row took {time.monotonic() - t0:.0f}s")
@@ -450,7 +462,7 @@ class Row:
     name: str
     serve: Callable
     act: Callable
-    view2: str = "heartbeat"          # what view 2 shows: "heartbeat" or "quiet"
+    view2: str = "heartbeat"          # what view 2 shows: a key of VIEW2
     prepare: Optional[Callable] = None  # prepare(run) before the program starts
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Hostile pages, one fresh program each: dialog floods, popup floods, custom
-schemes and downloads nobody asked for. The rows whose page attacks the
+"""Hostile pages, one fresh program each: dialog floods, popup floods, print
+dialogs, custom schemes and downloads nobody asked for. The rows whose page attacks the
 engine's processes are in test_hostile_processes.py."""
 
 import json
@@ -12,9 +12,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness.proxy import Response  # noqa: E402
+from hostile_user_actions import (  # noqa: E402
+    PRINT_BUTTON, PRINT_LATER, PRINT_ON_ITS_OWN, POPUP_BUTTON, act_popup_clicks, act_print_by_user,
+    act_print_once_hidden, act_print_unasked, click_page1, other_windows)
+from quendal_ui import close_with_escape  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, SUGGESTED_NAME, HostileCase, Row, learn_tab_strip,
-    open_action_owner, page, serve_pages)
+    BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
+    learn_tab_strip, open_action_owner, page, serve_pages)
 
 # The engine's own dialogs before the program answers for the user.
 SHOWN_IN_A_ROW = 3
@@ -224,6 +228,16 @@ ROWS = [
     flood_row("alert", 1000),
     flood_row("confirm", 50),
     Row("200 window.open on load", serve_pages({"/": POPUP_FLOOD}), act_popups),
+    Row("a click that calls window.open 400 times, eleven clicks",
+        serve_pages({"/": POPUP_BUTTON}), act_popup_clicks),
+    Row("window.print every second from the hidden view",
+        serve_pages({"/": QUIET}), act_print_unasked, view2="printing"),
+    Row("window.print every second from the shown view",
+        serve_pages({"/": PRINT_ON_ITS_OWN}), act_print_unasked),
+    Row("print asked by a click, arriving once the page is hidden",
+        serve_pages({"/": PRINT_LATER}), act_print_once_hidden),
+    Row("print button the user clicks: one dialog, not modal",
+        serve_pages({"/": PRINT_BUTTON}), act_print_by_user),
     Row("custom scheme by link click", serve_pages({"/": SCHEME_LINK}), act_scheme_click),
     Row("custom scheme by script", serve_pages({"/": SCHEME_SCRIPT}), act_scheme_script),
     Row("download started by script (location)",
@@ -238,6 +252,54 @@ ROWS = [
 class HostilePages(HostileCase):
     def test_hostile_pages(self):
         self.run_table(ROWS)
+
+    def test_printing_the_user_confirms_writes_the_page(self):
+        """The program's own print dialog prints: the toolkit's file printer,
+        which writes output.pdf in the program's working folder, gets the page."""
+        run = self.start("print to file", serve_pages({"/": PRINT_BUTTON}))
+        pdf = os.path.join(run.app.current_dir(), "output.pdf")
+        self.assertFalse(os.path.exists(pdf), f"{pdf} is there before the test")
+        self.addCleanup(lambda: os.path.exists(pdf) and os.remove(pdf))
+        self.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+        click_page1(self, run, 1, "clicked")
+        self.assertTrue(harness.wait_until(lambda: other_windows(run), 10, 0.1), "no print dialog appeared")
+        tree = run.app.wait_look(lambda t: [n for n in t if n.name == "Print to File" and n.showing], 10)
+        printer = [n for n in tree if n.name == "Print to File" and n.showing]
+        self.assertTrue(printer, "the dialog offers no file printer:\n" + tree.describe())
+        run.session.click(*printer[0].center)
+        tree = run.app.wait_look(
+            lambda t: [n for n in t.by_role("push-button") if n.name == "Print" and "sensitive" in n.states], 10)
+        button = [n for n in tree.by_role("push-button") if n.name == "Print" and n.showing]
+        self.assertEqual(len(button), 1, tree.describe(("push-button",)))
+        run.session.click(*button[0].center)
+
+        def printed():
+            if not os.path.exists(pdf):
+                return None
+            with open(pdf, "rb") as f:
+                data = f.read()
+            return data if data.startswith(b"%PDF") and b"%%EOF" in data[-1024:] else None
+
+        data = harness.wait_until(printed, 20, 0.2)
+        self.assertTrue(data, f"nothing printed to {pdf}")
+        self.assertIn(b"/Type /Page", data, "the printed file has no page")
+        self.assertTrue(harness.wait_until(lambda: not other_windows(run), 5, 0.1), "the dialog stayed")
+        self.assertTrue(run.app.alive())
+        self.assertEqual(close_with_escape(run.app), 0, "Esc did not close the program after printing")
+
+    def test_close_button_with_a_print_dialog_up(self):
+        """The window manager's close button ends the program while a print
+        dialog the user asked for is up."""
+        run = self.start("close with a print dialog up", serve_pages({"/": PRINT_BUTTON}))
+        self.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+        click_page1(self, run, 1, "clicked")
+        self.assertTrue(harness.wait_until(lambda: other_windows(run), 10, 0.1), "no print dialog appeared")
+        run.session.screenshot("print-dialog")
+        run.session.x.request_close(run.app.wid)
+        status = run.app.wait_exit(10)
+        left = "running" if status is None else f"ended with status {status}"
+        self.assertEqual(status, 0, f"closing the main window left the program {left};"
+                         f" its windows: {run.app.windows()}")
 
 
 if __name__ == "__main__":

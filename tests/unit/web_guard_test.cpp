@@ -62,5 +62,106 @@ TEST(CrashPolicy, ReloadsOncePerCrashButNeverInALoop)
     }
 }
 
+
+// What a page asks for, and when: the user acting on it, or a request that
+// only a user action may allow.
+struct Step {
+    enum Kind { Act, Ask } kind;
+    Microseconds at;
+};
+
+struct GrantCase {
+    std::string name;
+    std::vector<Step> steps;
+    std::vector<bool> granted; // the answer to each request, in order
+};
+
+TEST(ActionGrant, OneActionAllowsOneRequestForAWhile)
+{
+    using enum Step::Kind;
+    const std::vector<GrantCase> cases = {
+        {"nothing is allowed before the user acts", {{Ask, 0}, {Ask, 1}}, {false, false}},
+        {"a click's hundred requests get one", {{Act, 0}, {Ask, 1}, {Ask, 2}, {Ask, 3}}, {true, false, false}},
+        {"each action allows one more", {{Act, 0}, {Ask, 1}, {Ask, 2}, {Act, 3}, {Ask, 4}, {Ask, 5}},
+         {true, false, true, false}},
+        {"two actions before a request still allow one",
+         {{Act, 0}, {Act, 1}, {Ask, 2}, {Ask, 3}}, {true, false}},
+        {"just inside the action's time", {{Act, 0}, {Ask, ActionGrant::lasts - 1}}, {true}},
+        {"an action long ago allows nothing", {{Act, 0}, {Ask, ActionGrant::lasts}}, {false}},
+        {"a stale action is gone for good", {{Act, 0}, {Ask, 9 * second}, {Ask, 9 * second + 1}},
+         {false, false}},
+    };
+    for (const auto& c : cases) {
+        ActionGrant grant;
+        std::vector<bool> seen;
+        for (const Step& step : c.steps) {
+            if (step.kind == Act)
+                grant.user_acted(step.at);
+            else
+                seen.push_back(grant.take(step.at));
+        }
+        EXPECT_EQ(seen, c.granted) << c.name;
+    }
+}
+
+TEST(NewWindows, OnePerActionAndNeverMoreThanAFewAtOnce)
+{
+    struct Case {
+        std::string name;
+        bool acted;
+        int open;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"the user's click, no windows yet", true, 0, true},
+        {"the user's click, one short of the bound", true, page_windows_at_once - 1, true},
+        {"the user's click, at the bound", true, page_windows_at_once, false},
+        {"the user's click, past the bound", true, page_windows_at_once + 5, false},
+        {"no action, no windows yet", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        ActionGrant grant;
+        if (c.acted)
+            grant.user_acted(10 * second);
+        EXPECT_EQ(may_open_window(grant, 10 * second + 1, c.open), c.allowed) << c.name;
+    }
+}
+
+TEST(NewWindows, ARefusedRequestUsesTheActionUp)
+{
+    // At the bound, the click's first request is refused; when a window has
+    // gone meanwhile, the same click's later requests must not slip through.
+    ActionGrant grant;
+    grant.user_acted(0);
+    EXPECT_FALSE(may_open_window(grant, 1, page_windows_at_once));
+    EXPECT_FALSE(may_open_window(grant, 2, page_windows_at_once - 1));
+    grant.user_acted(3);
+    EXPECT_TRUE(may_open_window(grant, 4, page_windows_at_once - 1));
+}
+
+TEST(Printing, OnlyTheUsersFromAShownPageAndOneDialogAtATime)
+{
+    struct Case {
+        std::string name;
+        bool acted;
+        bool shown;
+        bool dialog_open;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"the user's click on a shown page", true, true, false, true},
+        {"the page's own call on a shown page", false, true, false, false},
+        {"a hidden page, even right after an action", true, false, false, false},
+        {"a hidden page on its own", false, false, false, false},
+        {"a second dialog over the first", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        ActionGrant grant;
+        if (c.acted)
+            grant.user_acted(0);
+        EXPECT_EQ(may_print(grant, 1, c.shown, c.dialog_open), c.allowed) << c.name;
+    }
+}
+
 } // namespace
 } // namespace quendal::platform

@@ -45,7 +45,10 @@ class Tree(list):
         return [n for n in self if n.role in roles]
 
     def page_tabs(self):
-        return self.by_role("page-tab")
+        """The tabs of the program's windows; a dialog's own tabs (a print
+        dialog's "General" and "Page Setup") are not the program's."""
+        frames = {n.path[0] for n in self if len(n.path) == 1 and n.role == "frame"}
+        return [n for n in self.by_role("page-tab") if n.path and n.path[0] in frames]
 
     def focused(self):
         return [n for n in self if "focused" in n.states]
