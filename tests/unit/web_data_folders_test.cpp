@@ -1,0 +1,106 @@
+// Readying the website-data folders on real, throw-away folders: what is in the way.
+#include "platform/gtk_web/web_data_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quendal::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// <root>/share and <root>/cache stand for the user's data and cache folders; the program's own are below them.
+class DataFolders : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_autofree char* root = g_dir_make_tmp("quendal-data-XXXXXX", nullptr);
+        ASSERT_NE(root, nullptr);
+        m_root = root;
+        fs::create_directories(m_root / "share");
+        fs::create_directories(m_root / "cache");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    std::string data() const { return (m_root / "share" / "quendal").string(); }
+    std::string cache() const { return (m_root / "cache" / "quendal").string(); }
+    WebsiteDataPlace prepare() const { return prepare_website_data(data(), cache()); }
+
+    static void write(const fs::path& path, const std::string& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    // Every path under the root with what it holds, to show that nothing was written.
+    std::map<std::string, std::string> listing() const
+    {
+        std::map<std::string, std::string> seen;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root))
+            seen[entry.path().string()] = entry.is_regular_file() ? read(entry.path()) : "<folder>";
+        return seen;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(DataFolders, FreshFoldersAreMade)
+{
+    const WebsiteDataPlace place = prepare();
+    EXPECT_EQ(place.data, data());
+    EXPECT_EQ(place.cache, cache());
+    EXPECT_EQ(place.notice, "");
+    EXPECT_TRUE(place.reports.empty());
+    EXPECT_TRUE(fs::is_directory(data()));
+    EXPECT_TRUE(fs::is_directory(cache()));
+}
+
+struct InTheWay {
+    const char* name;
+    std::string file;        // a file put where the engine needs a folder, relative to the root
+    std::string told_path;   // the path the user is told about, relative to the root
+};
+
+TEST_F(DataFolders, AFileWhereTheEngineNeedsAFolderKeepsDataInMemoryAndWritesNothing)
+{
+    const std::vector<InTheWay> cases = {
+        {"the data folder", "share/quendal", "share/quendal"},
+        {"the cache folder", "cache/quendal", "cache/quendal"},
+        {"the folder the sandbox binds for media keys", "share/quendal/mediakeys", "share/quendal/mediakeys"},
+        {"the media keys' version folder", "share/quendal/mediakeys/v1", "share/quendal/mediakeys/v1"},
+        {"the per-site storage", "share/quendal/storage", "share/quendal/storage"},
+        {"the page cache", "cache/quendal/WebKitCache", "cache/quendal/WebKitCache"},
+    };
+    for (const InTheWay& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "share" / "quendal");
+        fs::remove_all(m_root / "cache" / "quendal");
+        write(m_root / c.file, "the user's own file");
+        const auto before = listing();
+        const WebsiteDataPlace place = prepare();
+        EXPECT_EQ(place.data, "");
+        EXPECT_EQ(place.cache, "");
+        EXPECT_EQ(listing(), before) << "something was written";
+        const std::string path = (m_root / c.told_path).string();
+        EXPECT_EQ(place.notice, "网站数据无法保存：" + path + " 不是文件夹（本次登录不会保留）");
+        ASSERT_EQ(place.reports.size(), 1u);
+        EXPECT_NE(place.reports[0].find(path + " is not a folder"), std::string::npos) << place.reports[0];
+    }
+}
+
+} // namespace
+} // namespace quendal::gtk
