@@ -3,7 +3,7 @@
 each: a page that allocates without end, and pages whose process dies on
 every load. The other rows of the table are in test_hostile_pages.py.
 A second table spoils what the program keeps between runs: website-data
-folders it cannot use."""
+folders it cannot use, a second copy on the same folders."""
 
 import os
 import subprocess
@@ -17,8 +17,8 @@ from hostile_fixtures import (  # noqa: E402
     PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
     view1_document, web_processes)
 from data_fixtures import (  # noqa: E402
-    MEMORY_LINE, assert_said_once, cache_folder, close_notice, data_folder, found, serve_keeper,
-    snapshot, wait_notice)
+    MEMORY_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
+    close_copy, close_notice, data_folder, found, said, serve_keeper, snapshot, wait_notice)
 
 # The program's limit for one web process, and how far past it the process may
 # get: the engine looks once a second, so the page below can add a few hundred
@@ -250,12 +250,37 @@ def spoil_nothing_but_mount(run):
         f.write("kept from an earlier run")
 
 
+def act_second_copy(case, run):
+    first = run.app
+    a = found(case, run, 0, "first copy")
+    assert_no_notice(case, first, "first copy")
+    second, b = another_copy(case, run, "second copy")
+    case.assertEqual((b["cookie"], b["ls"]), ("", ""),
+                     "the second copy shares the first copy's website data")
+    text = wait_notice(case, second, "memory", "second copy")
+    case.assertIn("另一个正在运行的本程序", text)
+    case.assertIn("another copy", assert_said_once(case, second, MEMORY_LINE, "second copy"))
+    case.assertEqual(said(first, MEMORY_LINE), [], "the first copy gave up its folders")
+    assert_no_notice(case, first, "first copy, with the second one running")
+    case.assertTrue(first.alive() and second.alive())
+    close_copy(case, run, second, "second copy")
+    case.assertTrue(first.alive(), "the first copy went with the second")
+    close_copy(case, run, first, "first copy")
+    # Only the first copy's data was kept, whole.
+    third, c = another_copy(case, run, "third copy")
+    case.assertEqual((c["cookie"], c["ls"]), (str(a["token"]), str(a["token"])),
+                     "the next run does not find what the first copy kept")
+    assert_no_notice(case, third, "third copy")
+    run.app = third
+
+
 DATA_ROWS = [
     unusable_row("data folder is a regular file", spoil_with_file, None, data_folder),
     unusable_row("data folder cannot be written", spoil_nothing_but_mount, MOUNT_DATA_READ_ONLY,
                  data_folder),
     unusable_row("home is read-only", lambda run: None, MOUNT_HOME_READ_ONLY,
                  lambda run: run.session.data_home),
+    Row("a second copy on the same folders", serve_keeper, act_second_copy),
 ]
 
 

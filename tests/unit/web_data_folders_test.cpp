@@ -1,4 +1,4 @@
-// Readying the website-data folders on real, throw-away folders: what is in the way.
+// Readying the website-data folders on real, throw-away folders: what is in the way, a second holder.
 #include "platform/gtk_web/web_data_folders.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(DataFolders, FreshFoldersAreMade)
+TEST_F(DataFolders, FreshFoldersAreMadeAndHeld)
 {
     const WebsiteDataPlace place = prepare();
     EXPECT_EQ(place.data, data());
@@ -67,6 +67,9 @@ TEST_F(DataFolders, FreshFoldersAreMade)
     EXPECT_TRUE(place.reports.empty());
     EXPECT_TRUE(fs::is_directory(data()));
     EXPECT_TRUE(fs::is_directory(cache()));
+    ASSERT_EQ(place.locks.size(), 2u);
+    for (const FolderLock& lock : place.locks)
+        EXPECT_TRUE(lock);
 }
 
 struct InTheWay {
@@ -94,12 +97,46 @@ TEST_F(DataFolders, AFileWhereTheEngineNeedsAFolderKeepsDataInMemoryAndWritesNot
         const WebsiteDataPlace place = prepare();
         EXPECT_EQ(place.data, "");
         EXPECT_EQ(place.cache, "");
+        EXPECT_TRUE(place.locks.empty());
         EXPECT_EQ(listing(), before) << "something was written";
         const std::string path = (m_root / c.told_path).string();
         EXPECT_EQ(place.notice, "网站数据无法保存：" + path + " 不是文件夹（本次登录不会保留）");
         ASSERT_EQ(place.reports.size(), 1u);
         EXPECT_NE(place.reports[0].find(path + " is not a folder"), std::string::npos) << place.reports[0];
     }
+}
+
+TEST_F(DataFolders, ASecondHolderKeepsItsDataInMemoryUntilTheFirstLetsGo)
+{
+    std::optional<WebsiteDataPlace> first = prepare();
+    ASSERT_EQ(first->data, data());
+    write(fs::path(data()) / "cookies.sqlite", "kept by the first");
+    const auto before = listing();
+
+    const WebsiteDataPlace second = prepare();
+    EXPECT_EQ(second.data, "");
+    EXPECT_EQ(second.cache, "");
+    EXPECT_EQ(second.notice, "网站数据无法保存：另一个正在运行的本程序正在使用 " + data() + "（本次登录不会保留）");
+    ASSERT_EQ(second.reports.size(), 1u);
+    EXPECT_NE(second.reports[0].find("another copy of the program is using " + data()), std::string::npos);
+    EXPECT_EQ(listing(), before);
+
+    first.reset();
+    const WebsiteDataPlace third = prepare();
+    EXPECT_EQ(third.data, data());
+    EXPECT_EQ(third.notice, "");
+}
+
+TEST_F(DataFolders, AHeldCacheFolderAloneIsEnoughToStayOut)
+{
+    // Another copy with a data folder of its own but the same cache.
+    fs::create_directories(cache());
+    const FolderLock other = FolderLock::take(cache());
+    ASSERT_TRUE(other);
+    const WebsiteDataPlace place = prepare();
+    EXPECT_EQ(place.data, "");
+    EXPECT_TRUE(place.locks.empty()) << "the data folder's hold must go with the attempt";
+    EXPECT_TRUE(FolderLock::take(data())) << "the data folder is still held";
 }
 
 } // namespace
