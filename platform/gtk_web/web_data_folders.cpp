@@ -1,4 +1,4 @@
-// Readying the website-data folders: the looks at the disk, and the lock.
+// Readying the website-data folders: the looks at the disk, the lock, and moving bad stores aside.
 #include "platform/gtk_web/web_data_folders.h"
 
 #include "platform/web_data_rules.h"
@@ -7,6 +7,8 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -25,6 +27,20 @@ constexpr const char* lock_file = "quendal.lock";
 // process and the engine aborts the whole program when a bind fails, so each must be usable beforehand.
 constexpr const char* data_subfolders[] = {"mediakeys/v1", "storage"};
 constexpr const char* cache_subfolders[] = {"WebKitCache", "CacheStorage"};
+
+// Single-file stores the engine keeps as SQLite databases and never recovers by itself: a bad one stays bad
+// and the engine keeps nothing in it. The per-site stores under storage/ are the engine's own to look after.
+struct Store {
+    bool in_cache;
+    const char* name;
+    const char* told; // what the window says was lost, or nullptr when the user would never notice it
+};
+constexpr Store stores[] = {
+    {false, "cookies.sqlite", "Cookie"},
+    {true, "hsts-storage.sqlite", nullptr},
+};
+// The database's companions, which belong to the bad file and would only confuse a fresh one.
+constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
 
 PathLook look_at(const std::string& path)
 {
@@ -67,6 +83,79 @@ void keep_in_memory(WebsiteDataPlace& place, const std::string& why_en, const st
     place.reports.push_back("website data is kept in memory for this run, so sign-ins will not be kept: " +
                             why_en);
     place.notice = "网站数据无法保存：" + why_zh + "（本次登录不会保留）";
+}
+
+std::tm local_now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm when{};
+    localtime_r(&now, &when);
+    return when;
+}
+
+// The store's new name beside it, or empty when it could not be moved.
+std::string move_aside(const std::string& folder, const char* name)
+{
+    const std::tm when = local_now();
+    const std::string path = joined(folder, name);
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const std::string aside = platform::moved_aside_name(name, when, attempt);
+        const std::string target = joined(folder, aside.c_str());
+        if (g_file_test(target.c_str(), G_FILE_TEST_EXISTS))
+            continue;
+        if (g_rename(path.c_str(), target.c_str()) != 0)
+            return {};
+        for (const char* companion : companions) {
+            const std::string from = path + companion;
+            if (g_file_test(from.c_str(), G_FILE_TEST_EXISTS))
+                g_rename(from.c_str(), (target + companion).c_str());
+        }
+        return aside;
+    }
+    return {};
+}
+
+// Whether the store at `path` is sound; a missing file is (the engine makes it), and anything but a plain
+// file (a folder, a link) is not, as the engine could not keep its data there either.
+bool store_sound(const std::string& path)
+{
+    const int fd = g_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    unsigned char head[platform::sqlite_head_size] = {};
+    ssize_t got = 0;
+    bool sound = false;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        got = pread(fd, head, sizeof head, 0);
+        sound = platform::sqlite_store_sound({head, got > 0 ? static_cast<std::size_t>(got) : 0},
+                                             static_cast<std::uint64_t>(info.st_size));
+    }
+    close(fd);
+    return sound;
+}
+
+void recover_stores(WebsiteDataPlace& place)
+{
+    std::string lost;
+    for (const Store& store : stores) {
+        const std::string& folder = store.in_cache ? place.cache : place.data;
+        const std::string path = joined(folder, store.name);
+        if (store_sound(path))
+            continue;
+        const std::string aside = move_aside(folder, store.name);
+        if (aside.empty()) {
+            // A bad store we cannot move stays bad for good; keep this run's data apart from it.
+            keep_in_memory(place, path + " is not a database and could not be moved aside",
+                           std::string(store.name) + " 已损坏且无法移开");
+            return;
+        }
+        place.reports.push_back(path + " was not a database: moved aside to " + aside + ", a fresh one is made");
+        if (store.told)
+            lost += std::string(lost.empty() ? "" : "、") + store.told + " 文件已损坏，已另存为 " + aside;
+    }
+    if (!lost.empty())
+        place.notice = lost + "，并已重新建立（之前的登录已失效）";
 }
 
 } // namespace
@@ -132,6 +221,7 @@ WebsiteDataPlace prepare_website_data(const std::string& data, const std::string
         }
         place.locks.push_back(std::move(lock));
     }
+    recover_stores(place);
     return place;
 }
 

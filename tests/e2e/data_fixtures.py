@@ -19,8 +19,9 @@ from quendal_ui import close_with_escape, to_client  # noqa: E402
 
 # View 1 in client coordinates: the notice must lie inside it.
 VIEW1 = (8, 24, 872, 592)
-NOTICE_START = {"memory": "网站数据无法保存："}
+NOTICE_START = {"memory": "网站数据无法保存：", "store": "Cookie 文件已损坏"}
 MEMORY_LINE = "website data is kept in memory for this run"
+STORE_LINE = "was not a database: moved aside to "
 
 
 def keeper(token):

@@ -3,11 +3,16 @@
 each: a page that allocates without end, and pages whose process dies on
 every load. The other rows of the table are in test_hostile_pages.py.
 A second table spoils what the program keeps between runs: website-data
-folders it cannot use, a second copy on the same folders."""
+folders it cannot use, a second copy on the same folders, a cookie store
+that is no database."""
 
 import os
+import re
+import shutil
+import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,7 +22,7 @@ from hostile_fixtures import (  # noqa: E402
     PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
     view1_document, web_processes)
 from data_fixtures import (  # noqa: E402
-    MEMORY_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
+    MEMORY_LINE, STORE_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
     close_copy, close_notice, data_folder, found, said, serve_keeper, snapshot, wait_notice)
 
 # The program's limit for one web process, and how far past it the process may
@@ -274,6 +279,54 @@ def act_second_copy(case, run):
     run.app = third
 
 
+ASIDE = re.compile(r"^cookies\.sqlite\.corrupt-\d{8}-\d{6}$")
+
+
+def cookies_in(path):
+    """The cookies in a closed engine's store, read from a copy of its files."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(path + suffix):
+                shutil.copy(path + suffix, os.path.join(tmp, "c.sqlite" + suffix))
+        db = sqlite3.connect(os.path.join(tmp, "c.sqlite"))
+        try:
+            ok = db.execute("PRAGMA integrity_check").fetchone()[0]
+            return ok, db.execute("SELECT name, value FROM moz_cookies").fetchall()
+        finally:
+            db.close()
+
+
+def act_bad_cookie_store(case, run):
+    first = run.app
+    a = found(case, run, 0, "first run")
+    close_copy(case, run, first, "first run")
+    store = os.path.join(data_folder(run), "cookies.sqlite")
+    case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]))
+    garbage = os.urandom(65536)
+    with open(store, "wb") as f:
+        f.write(garbage)
+
+    second, b = another_copy(case, run, "run after the damage")
+    case.assertEqual(b["cookie"], "", "a cookie survived in a store of random bytes")
+    case.assertEqual(b["ls"], str(a["token"]), "localStorage was lost with the cookies")
+    text = wait_notice(case, second, "store", "run after the damage")
+    asides = [n for n in os.listdir(data_folder(run)) if ASIDE.match(n)]
+    case.assertEqual(len(asides), 1, f"moved-aside stores: {os.listdir(data_folder(run))}")
+    with open(os.path.join(data_folder(run), asides[0]), "rb") as f:
+        case.assertEqual(f.read(), garbage, "the damaged store was not kept as it was")
+    case.assertIn(asides[0], text)
+    case.assertIn(asides[0], assert_said_once(case, second, STORE_LINE, "run after the damage"))
+    close_copy(case, run, second, "run after the damage")
+    case.assertEqual(cookies_in(store), ("ok", [("k", str(b["token"]))]), "no fresh store was made")
+
+    third, c = another_copy(case, run, "the run after that")
+    case.assertEqual((c["cookie"], c["ls"]), (str(b["token"]), str(b["token"])))
+    assert_no_notice(case, third, "the run after that")
+    case.assertEqual(said(third, STORE_LINE), [], "a sound store was taken for a damaged one")
+    case.assertEqual([n for n in os.listdir(data_folder(run)) if ASIDE.match(n)], asides)
+    run.app = third
+
+
 DATA_ROWS = [
     unusable_row("data folder is a regular file", spoil_with_file, None, data_folder),
     unusable_row("data folder cannot be written", spoil_nothing_but_mount, MOUNT_DATA_READ_ONLY,
@@ -281,6 +334,7 @@ DATA_ROWS = [
     unusable_row("home is read-only", lambda run: None, MOUNT_HOME_READ_ONLY,
                  lambda run: run.session.data_home),
     Row("a second copy on the same folders", serve_keeper, act_second_copy),
+    Row("cookie store of random bytes", serve_keeper, act_bad_cookie_store),
 ]
 
 

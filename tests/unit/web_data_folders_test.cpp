@@ -1,5 +1,7 @@
-// Readying the website-data folders on real, throw-away folders: what is in the way, a second holder.
+// Readying the website-data folders on real, throw-away folders: what is in the way, a second holder, bad stores.
 #include "platform/gtk_web/web_data_folders.h"
+
+#include "platform/web_data_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +56,40 @@ protected:
             seen[entry.path().string()] = entry.is_regular_file() ? read(entry.path()) : "<folder>";
         return seen;
     }
+    // The names in `folder` that begin with `prefix`.
+    static std::vector<std::string> named(const fs::path& folder, const std::string& prefix)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(prefix))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     fs::path m_root;
 };
+
+std::string noise(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
+    return bytes;
+}
+
+// One page of an SQLite database as the engine leaves it: the header and an empty table leaf.
+std::string one_page_database()
+{
+    std::string page(4096, '\0');
+    page.replace(0, 16, std::string("SQLite format 3\0", 16));
+    page[16] = 0x10;
+    page[18] = page[19] = 2;
+    page[21] = 64;
+    page[22] = page[23] = 32;
+    page[100] = 13;
+    return page;
+}
 
 TEST_F(DataFolders, FreshFoldersAreMadeAndHeld)
 {
@@ -110,7 +143,7 @@ TEST_F(DataFolders, ASecondHolderKeepsItsDataInMemoryUntilTheFirstLetsGo)
 {
     std::optional<WebsiteDataPlace> first = prepare();
     ASSERT_EQ(first->data, data());
-    write(fs::path(data()) / "cookies.sqlite", "kept by the first");
+    write(fs::path(data()) / "cookies.sqlite", one_page_database());
     const auto before = listing();
 
     const WebsiteDataPlace second = prepare();
@@ -137,6 +170,95 @@ TEST_F(DataFolders, AHeldCacheFolderAloneIsEnoughToStayOut)
     EXPECT_EQ(place.data, "");
     EXPECT_TRUE(place.locks.empty()) << "the data folder's hold must go with the attempt";
     EXPECT_TRUE(FolderLock::take(data())) << "the data folder is still held";
+}
+
+TEST_F(DataFolders, ABadCookieStoreIsMovedAsideWithItsCompanionsAndTheRestStays)
+{
+    const fs::path folder = data();
+    const std::string bad = noise(8192, 1);
+    write(folder / "cookies.sqlite", bad);
+    write(folder / "cookies.sqlite-wal", "its log");
+    const fs::path site_store = folder / "storage" / "ab12" / "cd34" / "LocalStorage" / "localstorage.sqlite3";
+    write(site_store, noise(4096, 2));
+    const fs::path salt = folder / "storage" / "salt";
+    write(salt, "salt");
+
+    const WebsiteDataPlace place = prepare();
+    EXPECT_EQ(place.data, data());
+    EXPECT_FALSE(fs::exists(folder / "cookies.sqlite"));
+    const auto aside = named(folder, "cookies.sqlite.corrupt-");
+    ASSERT_EQ(aside.size(), 2u);
+    const std::string name = aside[0];
+    EXPECT_EQ(aside[1], name + "-wal");
+    EXPECT_EQ(name.size(), std::string("cookies.sqlite.corrupt-YYYYMMDD-HHMMSS").size()) << name;
+    EXPECT_EQ(read(folder / name), bad);
+    EXPECT_EQ(read(folder / (name + "-wal")), "its log");
+    EXPECT_EQ(read(site_store), noise(4096, 2)) << "the sites' own stores are the engine's to look after";
+    EXPECT_EQ(read(salt), "salt");
+    EXPECT_EQ(place.notice, "Cookie 文件已损坏，已另存为 " + name + "，并已重新建立（之前的登录已失效）");
+    ASSERT_EQ(place.reports.size(), 1u);
+    EXPECT_NE(place.reports[0].find("moved aside to " + name), std::string::npos) << place.reports[0];
+}
+
+TEST_F(DataFolders, ABadStoreFoundAgainNeverOverwritesTheFirstCopy)
+{
+    const fs::path folder = data();
+    for (unsigned round = 1; round <= 3; ++round) {
+        write(folder / "cookies.sqlite", noise(1000, round));
+        const WebsiteDataPlace place = prepare();
+        ASSERT_EQ(place.data, data());
+    }
+    const auto aside = named(folder, "cookies.sqlite.corrupt-");
+    ASSERT_EQ(aside.size(), 3u);
+    std::vector<std::string> kept;
+    for (const std::string& name : aside)
+        kept.push_back(read(folder / name));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> written = {noise(1000, 1), noise(1000, 2), noise(1000, 3)};
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(kept, written);
+}
+
+TEST_F(DataFolders, AStoreThatIsNoPlainFileIsMovedAsideWhole)
+{
+    const fs::path folder = data();
+    write(folder / "cookies.sqlite" / "inside", "the user's own");
+    const WebsiteDataPlace place = prepare();
+    EXPECT_EQ(place.data, data());
+    EXPECT_FALSE(fs::exists(folder / "cookies.sqlite"));
+    const auto aside = named(folder, "cookies.sqlite.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read(folder / aside[0] / "inside"), "the user's own");
+}
+
+TEST_F(DataFolders, AnUnnoticedStoreIsRecoveredWithoutTroublingTheUser)
+{
+    write(fs::path(cache()) / "hsts-storage.sqlite", noise(5000, 3));
+    const WebsiteDataPlace place = prepare();
+    EXPECT_EQ(place.cache, cache());
+    EXPECT_EQ(named(cache(), "hsts-storage.sqlite.corrupt-").size(), 1u);
+    EXPECT_EQ(place.reports.size(), 1u);
+    EXPECT_EQ(place.notice, "");
+}
+
+TEST_F(DataFolders, SoundStoresAreLeftAlone)
+{
+    const fs::path folder = data();
+    for (const std::string& bytes : {one_page_database(), std::string()}) {
+        write(folder / "cookies.sqlite", bytes);
+        write(fs::path(cache()) / "hsts-storage.sqlite", bytes);
+        const auto before = listing();
+        const WebsiteDataPlace place = prepare();
+        EXPECT_EQ(place.notice, "");
+        EXPECT_TRUE(place.reports.empty());
+        auto after = listing();
+        after.erase((folder / "quendal.lock").string());
+        after.erase((fs::path(cache()) / "quendal.lock").string());
+        auto expected = before;
+        expected.erase((folder / "quendal.lock").string());
+        expected.erase((fs::path(cache()) / "quendal.lock").string());
+        EXPECT_EQ(after, expected);
+    }
 }
 
 } // namespace
