@@ -1,4 +1,4 @@
-// The HTML view's host: a white area at the control's place holding the engine's view.
+// The HTML view's host: a white area at the control's place holding the engine's view, and page 1's notice.
 #include "platform/gtk/gtk_internal.h"
 #include "platform/gtk/gtk_web_loader.h"
 
@@ -19,7 +19,8 @@ constexpr guint notice_ms = 20000;
 constexpr const char* notice_style =
     "box { background: rgba(40, 40, 40, 0.88); border-radius: 4px; padding: 4px 4px 4px 10px; }"
     "label { color: #fff; }"
-    "button { min-width: 0; min-height: 0; padding: 0 6px; color: #fff; background: none; border: none; box-shadow: none; }";
+    "button { min-width: 0; min-height: 0; padding: 0 6px; color: #fff;"
+    " background: none; border: none; box-shadow: none; }";
 
 void style_notice(GtkWidget* widget, GtkCssProvider* provider)
 {

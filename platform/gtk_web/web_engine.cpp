@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
-#include <string_view>
 
 namespace quendal::gtk {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 class WebKitEngine final : public WebEngine {
 public:
     explicit WebKitEngine(const WebEngineSetup& setup)
-        : m_place(said(prepare_website_data(data_folder("data"), data_folder("cache")))),
+        : m_place(said(prepare_website_data(own_folder(g_get_user_data_dir()), own_folder(g_get_user_cache_dir())))),
           m_context(make_web_context(setup, m_place))
     {
     }
@@ -29,9 +28,9 @@ public:
     std::string website_data_notice() const override { return m_place.notice; }
 
 private:
-    static std::string data_folder(const char* kind)
+    // The program's folder in one of the desktop's folders for all programs.
+    static std::string own_folder(const char* base)
     {
-        const char* base = std::string_view(kind) == "data" ? g_get_user_data_dir() : g_get_user_cache_dir();
         g_autofree char* folder = g_build_filename(base, "quendal", nullptr);
         return folder;
     }
