@@ -3,7 +3,8 @@ kept and keeps something of its own, copies of the program started one after
 another on one desktop, the notice over page 1 and what the program said.
 
 Every load of view 1's page gets the next number ("token"); the page reports
-the cookie and localStorage value it found, then keeps its own token in both.
+the cookie, localStorage and IndexedDB value it found, then keeps its own
+token in all three.
 """
 
 import json
@@ -26,13 +27,32 @@ STORE_LINE = "was not a database: moved aside to "
 
 def keeper(token):
     return page(f"keeper {token}", f"<h1>keeper {token}</h1>", f"""
+// Reads the value an earlier run left in IndexedDB and puts this run's in its place.
+function keepInDatabase(token, done) {{
+  var open = indexedDB.open('keeper', 1);
+  open.onupgradeneeded = function () {{ open.result.createObjectStore('kv'); }};
+  open.onerror = function () {{ done('error: ' + open.error); }};
+  open.onsuccess = function () {{
+    var db = open.result, tx = db.transaction('kv', 'readwrite'), kv = tx.objectStore('kv'), old = '';
+    var got = kv.get('k');
+    got.onsuccess = function () {{
+      old = got.result === undefined ? '' : String(got.result);
+      kv.put(String(token), 'k');
+    }};
+    tx.oncomplete = function () {{ db.close(); done(old); }};
+    tx.onerror = function () {{ done('error: ' + tx.error); }};
+  }};
+}}
 addEventListener('load', function () {{
   var m = document.cookie.match(/(?:^|; )k=([^;]*)/);
   var found = {{token: {token}, cookie: m ? m[1] : '', ls: localStorage.getItem('k') || ''}};
   document.cookie = 'k={token}; max-age=31536000; path=/';
   localStorage.setItem('k', '{token}');
   found.now = [document.cookie, localStorage.getItem('k')];
-  repSync('found', JSON.stringify(found));
+  keepInDatabase({token}, function (old) {{
+    found.idb = old;
+    repSync('found', JSON.stringify(found));
+  }});
 }});
 """)
 

@@ -230,7 +230,7 @@ def unusable_row(name, spoil, mounts, told):
     def act(case, run):
         app = run.app
         got = found(case, run, 0, name)
-        case.assertEqual((got["cookie"], got["ls"]), ("", ""))
+        case.assertEqual((got["cookie"], got["ls"], got["idb"]), ("", "", ""))
         text = wait_notice(case, app, "memory", name)
         run.notes.append(f"notice: {text}")
         case.assertIn(told(run), text)
@@ -260,7 +260,7 @@ def act_second_copy(case, run):
     a = found(case, run, 0, "first copy")
     assert_no_notice(case, first, "first copy")
     second, b = another_copy(case, run, "second copy")
-    case.assertEqual((b["cookie"], b["ls"]), ("", ""),
+    case.assertEqual((b["cookie"], b["ls"], b["idb"]), ("", "", ""),
                      "the second copy shares the first copy's website data")
     text = wait_notice(case, second, "memory", "second copy")
     case.assertIn("另一个正在运行的本程序", text)
@@ -273,7 +273,7 @@ def act_second_copy(case, run):
     close_copy(case, run, first, "first copy")
     # Only the first copy's data was kept, whole.
     third, c = another_copy(case, run, "third copy")
-    case.assertEqual((c["cookie"], c["ls"]), (str(a["token"]), str(a["token"])),
+    case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(a["token"]),) * 3,
                      "the next run does not find what the first copy kept")
     assert_no_notice(case, third, "third copy")
     run.app = third
@@ -308,7 +308,8 @@ def act_bad_cookie_store(case, run):
 
     second, b = another_copy(case, run, "run after the damage")
     case.assertEqual(b["cookie"], "", "a cookie survived in a store of random bytes")
-    case.assertEqual(b["ls"], str(a["token"]), "localStorage was lost with the cookies")
+    case.assertEqual((b["ls"], b["idb"]), (str(a["token"]),) * 2,
+                     "localStorage or IndexedDB was lost with the cookies")
     text = wait_notice(case, second, "store", "run after the damage")
     asides = [n for n in os.listdir(data_folder(run)) if ASIDE.match(n)]
     case.assertEqual(len(asides), 1, f"moved-aside stores: {os.listdir(data_folder(run))}")
@@ -320,7 +321,7 @@ def act_bad_cookie_store(case, run):
     case.assertEqual(cookies_in(store), ("ok", [("k", str(b["token"]))]), "no fresh store was made")
 
     third, c = another_copy(case, run, "the run after that")
-    case.assertEqual((c["cookie"], c["ls"]), (str(b["token"]), str(b["token"])))
+    case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(b["token"]),) * 3)
     assert_no_notice(case, third, "the run after that")
     case.assertEqual(said(third, STORE_LINE), [], "a sound store was taken for a damaged one")
     case.assertEqual([n for n in os.listdir(data_folder(run)) if ASIDE.match(n)], asides)
