@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <memory>
+#include <string>
 
 // The toolkit's own declaration, so that the loader needs no toolkit header.
 typedef struct _GtkWidget GtkWidget;
@@ -28,6 +29,10 @@ public:
     // outlive the returned object.
     virtual std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
                                                  platform::WebViewListener& listener) = 0;
+    // What the user should know about where website data is kept this run (it
+    // may not be kept at all, or a damaged store was set aside), in the
+    // program's language; empty when all is as usual. Fixed once the engine is made.
+    virtual std::string website_data_notice() const = 0;
 
 protected:
     ~WebEngine() = default;

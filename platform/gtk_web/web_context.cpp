@@ -28,17 +28,21 @@ std::string web_process_watch_folder()
 
 } // namespace
 
-GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup)
+GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup, const WebsiteDataPlace& place)
 {
     // Website data lives where the desktop keeps a program's data, so that a
-    // user who logs in to a site is still logged in next time.
-    g_autofree char* data = g_build_filename(g_get_user_data_dir(), "quendal", nullptr);
-    g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), "quendal", nullptr);
-    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr));
-    g_autofree char* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    // user who logs in to a site is still logged in next time; when that place
+    // cannot be used, this run keeps it in memory and writes nothing.
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    if (place.data.empty()) {
+        manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    } else {
+        manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+            "base-data-directory", place.data.c_str(), "base-cache-directory", place.cache.c_str(), nullptr));
+        g_autofree char* cookies = g_build_filename(place.data.c_str(), "cookies.sqlite", nullptr);
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                     cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
     auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // One runaway page must not take the machine's memory: a watch in each web
     // process ends it past the limit, and the view treats that as a crash. The

@@ -6,12 +6,18 @@
 #include <gmodule.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace quendal::gtk {
 namespace {
 
 class WebKitEngine final : public WebEngine {
 public:
-    explicit WebKitEngine(const WebEngineSetup& setup) : m_context(make_web_context(setup)) {}
+    explicit WebKitEngine(const WebEngineSetup& setup)
+        : m_place(said(prepare_website_data(own_folder(g_get_user_data_dir()), own_folder(g_get_user_cache_dir())))),
+          m_context(make_web_context(setup, m_place))
+    {
+    }
 
     std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
                                          platform::WebViewListener& listener) override
@@ -19,7 +25,25 @@ public:
         return ViewController::make_page(m_shared, m_context.get(), options, listener);
     }
 
+    std::string website_data_notice() const override { return m_place.notice; }
+
 private:
+    // The program's folder in one of the desktop's folders for all programs.
+    static std::string own_folder(const char* base)
+    {
+        g_autofree char* folder = g_build_filename(base, "quendal", nullptr);
+        return folder;
+    }
+    // Each problem is said once, as the engine is made once.
+    static WebsiteDataPlace said(WebsiteDataPlace place)
+    {
+        for (const std::string& report : place.reports)
+            g_printerr("quendal: %s\n", report.c_str());
+        return place;
+    }
+
+    // First: the folders are checked, and held, before the context can start anything.
+    WebsiteDataPlace m_place;
     GObjectPtr<WebKitWebContext> m_context;
     EngineShared m_shared;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
+#include "platform/gtk_web_data/web_data_folders.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -153,9 +154,10 @@ private:
     std::vector<SignalConnection> m_connections;
 };
 
-// A web context: website data under the user's XDG folders, the web-process
-// sandbox where `setup` says it can run, downloads only after a user action.
-GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup);
+// A web context: website data where `place` says (in memory when it names no
+// folder), the web-process sandbox where `setup` says it can run, downloads
+// only after a user action.
+GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup, const WebsiteDataPlace& place);
 
 // Downloads that a page starts: only shortly after a user action, and only to
 // where the user says in the desktop's save dialog.

@@ -1,10 +1,18 @@
 #!/usr/bin/python3
 """Hostile pages that take down their own web process, one fresh program
 each: a page that allocates without end, and pages whose process dies on
-every load. The other rows of the table are in test_hostile_pages.py."""
+every load. The other rows of the table are in test_hostile_pages.py.
+A second table spoils what the program keeps between runs: website-data
+folders it cannot use, a second copy on the same folders, a cookie store
+that is no database."""
 
 import os
+import re
+import shutil
+import sqlite3
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -13,6 +21,9 @@ import harness  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
     PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
     view1_document, web_processes)
+from data_fixtures import (  # noqa: E402
+    MEMORY_LINE, STORE_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
+    close_copy, close_notice, data_folder, found, said, serve_keeper, snapshot, wait_notice)
 
 # The program's limit for one web process, and how far past it the process may
 # get: the engine looks once a second, so the page below can add a few hundred
@@ -188,9 +199,168 @@ ROWS = [
 ]
 
 
+# --- website data --------------------------------------------------------------
+
+# Run as root, the tests cannot take write access away with permissions: a
+# read-only bind mount in a mount namespace of the program's own does it.
+MOUNT_DATA_READ_ONLY = ('mount --bind "$XDG_DATA_HOME/quendal" "$XDG_DATA_HOME/quendal" &&'
+                        ' mount -o remount,bind,ro "$XDG_DATA_HOME/quendal" && exec "$0"')
+# The runtime folder lives in the test's home, but never in a real one.
+MOUNT_HOME_READ_ONLY = ('mount --bind "$HOME" "$HOME" && mount --bind "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR" &&'
+                        ' mount -o remount,bind,ro "$HOME" && exec "$0"')
+
+
+def can_unshare_mounts():
+    r = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                       capture_output=True, stdin=subprocess.DEVNULL, timeout=20)
+    return r.returncode == 0
+
+
+def unusable_row(name, spoil, mounts, told):
+    """A data folder the engine cannot use: the program starts, keeps website
+    data in memory, says why once on standard error and over page 1, and
+    writes nothing. `told(run)` is the path the user must be told of."""
+    def prepare(run):
+        if mounts and not can_unshare_mounts():
+            run.case.skipTest("no mount namespace for a read-only folder here")
+        spoil(run)
+        run.case.wrap = mounts
+        run.state["before"] = snapshot(data_folder(run), cache_folder(run))
+
+    def act(case, run):
+        app = run.app
+        got = found(case, run, 0, name)
+        case.assertEqual((got["cookie"], got["ls"], got["idb"]), ("", "", ""))
+        text = wait_notice(case, app, "memory", name)
+        run.notes.append(f"notice: {text}")
+        case.assertIn(told(run), text)
+        case.assertTrue(text.endswith("（本次登录不会保留）"), text)
+        line = assert_said_once(case, app, MEMORY_LINE, name)
+        case.assertIn(told(run), line)
+        close_notice(case, app, name)
+        time.sleep(1.5)
+        case.assertEqual(snapshot(data_folder(run), cache_folder(run)), run.state["before"],
+                         "the program wrote to the data or cache folder")
+    return Row(name, serve_keeper, act, prepare=prepare)
+
+
+def spoil_with_file(run):
+    with open(data_folder(run), "wb") as f:
+        f.write(b"the user's own file " + os.urandom(4096))
+
+
+def spoil_nothing_but_mount(run):
+    os.makedirs(data_folder(run))
+    with open(os.path.join(data_folder(run), "kept"), "w") as f:
+        f.write("kept from an earlier run")
+
+
+def act_second_copy(case, run):
+    first = run.app
+    a = found(case, run, 0, "first copy")
+    assert_no_notice(case, first, "first copy")
+    second, b = another_copy(case, run, "second copy")
+    case.assertEqual((b["cookie"], b["ls"], b["idb"]), ("", "", ""),
+                     "the second copy shares the first copy's website data")
+    text = wait_notice(case, second, "memory", "second copy")
+    case.assertIn("另一个正在运行的本程序", text)
+    case.assertIn("another copy", assert_said_once(case, second, MEMORY_LINE, "second copy"))
+    case.assertEqual(said(first, MEMORY_LINE), [], "the first copy gave up its folders")
+    assert_no_notice(case, first, "first copy, with the second one running")
+    case.assertTrue(first.alive() and second.alive())
+    close_copy(case, run, second, "second copy")
+    case.assertTrue(first.alive(), "the first copy went with the second")
+    close_copy(case, run, first, "first copy")
+    # Only the first copy's data was kept, whole.
+    third, c = another_copy(case, run, "third copy")
+    case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(a["token"]),) * 3,
+                     "the next run does not find what the first copy kept")
+    assert_no_notice(case, third, "third copy")
+    run.app = third
+
+
+ASIDE = re.compile(r"^cookies\.sqlite\.corrupt-\d{8}-\d{6}$")
+
+
+def cookies_in(path):
+    """The cookies in a closed engine's store, read from a copy of its files."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(path + suffix):
+                shutil.copy(path + suffix, os.path.join(tmp, "c.sqlite" + suffix))
+        db = sqlite3.connect(os.path.join(tmp, "c.sqlite"))
+        try:
+            ok = db.execute("PRAGMA integrity_check").fetchone()[0]
+            return ok, db.execute("SELECT name, value FROM moz_cookies").fetchall()
+        finally:
+            db.close()
+
+
+def act_bad_cookie_store(case, run):
+    first = run.app
+    a = found(case, run, 0, "first run")
+    close_copy(case, run, first, "first run")
+    store = os.path.join(data_folder(run), "cookies.sqlite")
+    case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]))
+    garbage = os.urandom(65536)
+    with open(store, "wb") as f:
+        f.write(garbage)
+
+    second, b = another_copy(case, run, "run after the damage")
+    case.assertEqual(b["cookie"], "", "a cookie survived in a store of random bytes")
+    case.assertEqual((b["ls"], b["idb"]), (str(a["token"]),) * 2,
+                     "localStorage or IndexedDB was lost with the cookies")
+    text = wait_notice(case, second, "store", "run after the damage")
+    asides = [n for n in os.listdir(data_folder(run)) if ASIDE.match(n)]
+    case.assertEqual(len(asides), 1, f"moved-aside stores: {os.listdir(data_folder(run))}")
+    with open(os.path.join(data_folder(run), asides[0]), "rb") as f:
+        case.assertEqual(f.read(), garbage, "the damaged store was not kept as it was")
+    case.assertIn(asides[0], text)
+    case.assertIn(asides[0], assert_said_once(case, second, STORE_LINE, "run after the damage"))
+    close_copy(case, run, second, "run after the damage")
+    case.assertEqual(cookies_in(store), ("ok", [("k", str(b["token"]))]), "no fresh store was made")
+
+    third, c = another_copy(case, run, "the run after that")
+    case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(b["token"]),) * 3)
+    assert_no_notice(case, third, "the run after that")
+    case.assertEqual(said(third, STORE_LINE), [], "a sound store was taken for a damaged one")
+    case.assertEqual([n for n in os.listdir(data_folder(run)) if ASIDE.match(n)], asides)
+    run.app = third
+
+
+DATA_ROWS = [
+    unusable_row("data folder is a regular file", spoil_with_file, None, data_folder),
+    unusable_row("data folder cannot be written", spoil_nothing_but_mount, MOUNT_DATA_READ_ONLY,
+                 data_folder),
+    unusable_row("home is read-only", lambda run: None, MOUNT_HOME_READ_ONLY,
+                 lambda run: run.session.data_home),
+    Row("a second copy on the same folders", serve_keeper, act_second_copy),
+    Row("cookie store of random bytes", serve_keeper, act_bad_cookie_store),
+]
+
+
 class HostileProcesses(HostileCase):
+    # A shell line that starts the program in a mount namespace of its own, for the next launch only.
+    wrap = None
+
+    def launch(self, session, args=(), cwd=None, env=None, name="quendal", wait=True):
+        wrap, self.wrap = self.wrap, None
+        if wrap is None:
+            return super().launch(session, args, cwd, env, name, wait)
+        # unshare and the shell exec in place: the program keeps the PID the test knows.
+        app = harness.App(session, "/usr/bin/unshare", name=name, cwd=cwd, env=env,
+                          args=["--mount", "--propagation", "private", "/bin/sh", "-c", wrap,
+                                self.binary, *args])
+        if wait:
+            app.wait_window()
+            app.settled_outer_geometry()
+        return app
+
     def test_hostile_processes(self):
         self.run_table(ROWS)
+
+    def test_website_data(self):
+        self.run_table(DATA_ROWS)
 
 
 if __name__ == "__main__":
