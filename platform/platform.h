@@ -144,6 +144,8 @@ struct ButtonOptions {
     ControlTag tag = 0;
     Rect place;
     std::string_view caption;
+    // Where the button leads, shown as its tooltip and accessible description.
+    std::string_view address;
     bool enabled = true;
 };
 
