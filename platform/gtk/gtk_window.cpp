@@ -30,6 +30,12 @@ platform::Key key_of(guint keyval)
         return platform::Key::F1;
     case GDK_KEY_F4:
         return platform::Key::F4;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+        return platform::Key::PageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+        return platform::Key::PageDown;
     default:
         return platform::Key::Other;
     }

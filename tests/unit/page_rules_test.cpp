@@ -319,13 +319,28 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Tab without focus", Key::Tab, none, std::nullopt, KeyAction::FocusNext},
         KeyCase{"Shift+Tab on a button", Key::Tab, shift, Button, KeyAction::FocusPrevious},
         KeyCase{"Shift+Tab without focus", Key::Tab, shift, std::nullopt, KeyAction::FocusPrevious},
-        KeyCase{"Ctrl+Tab", Key::Tab, ctrl, Button, KeyAction::PassOn},
+        KeyCase{"Ctrl+Tab", Key::Tab, ctrl, Button, KeyAction::NextPage},
+        KeyCase{"Ctrl+Tab in a web view", Key::Tab, ctrl, HtmlView, KeyAction::NextPage},
+        KeyCase{"Ctrl+Tab without focus", Key::Tab, ctrl, std::nullopt, KeyAction::NextPage},
         KeyCase{"Alt+Tab", Key::Tab, alt, Button, KeyAction::PassOn},
-        KeyCase{"Shift+Ctrl+Tab", Key::Tab, shift_ctrl, Button, KeyAction::PassOn},
+        KeyCase{"Shift+Ctrl+Tab", Key::Tab, shift_ctrl, Button, KeyAction::PreviousPage},
+        KeyCase{"Shift+Ctrl+Tab in a web view", Key::Tab, shift_ctrl, HtmlView, KeyAction::PreviousPage},
         KeyCase{"Shift+Alt+Tab", Key::Tab, shift_alt, std::nullopt, KeyAction::PassOn},
         KeyCase{"Ctrl+Alt+Tab", Key::Tab, ctrl_alt, Button, KeyAction::PassOn},
         KeyCase{"Tab in a web view", Key::Tab, none, HtmlView, KeyAction::PassOn},
         KeyCase{"Shift+Tab in a web view", Key::Tab, shift, HtmlView, KeyAction::PassOn},
+        KeyCase{"Ctrl+PageDown", Key::PageDown, ctrl, Button, KeyAction::NextPage},
+        KeyCase{"Ctrl+PageDown in a web view", Key::PageDown, ctrl, HtmlView, KeyAction::NextPage},
+        KeyCase{"Ctrl+PageUp", Key::PageUp, ctrl, Button, KeyAction::PreviousPage},
+        KeyCase{"Ctrl+PageUp in a web view", Key::PageUp, ctrl, HtmlView, KeyAction::PreviousPage},
+        KeyCase{"Ctrl+PageUp without focus", Key::PageUp, ctrl, std::nullopt, KeyAction::PreviousPage},
+        KeyCase{"PageDown scrolls the page", Key::PageDown, none, HtmlView, KeyAction::PassOn},
+        KeyCase{"PageUp scrolls the page", Key::PageUp, none, HtmlView, KeyAction::PassOn},
+        KeyCase{"Shift+PageDown selects in the page", Key::PageDown, shift, HtmlView, KeyAction::PassOn},
+        KeyCase{"Shift+Ctrl+PageDown", Key::PageDown, shift_ctrl, Button, KeyAction::PassOn},
+        KeyCase{"Shift+Ctrl+PageUp", Key::PageUp, shift_ctrl, HtmlView, KeyAction::PassOn},
+        KeyCase{"Ctrl+Alt+PageDown", Key::PageDown, ctrl_alt, Button, KeyAction::PassOn},
+        KeyCase{"Alt+PageUp", Key::PageUp, alt, Button, KeyAction::PassOn},
         KeyCase{"Enter", Key::Enter, none, Button, KeyAction::PassOn},
         KeyCase{"Enter without focus", Key::Enter, none, std::nullopt, KeyAction::PassOn},
         KeyCase{"F1", Key::F1, none, Button, KeyAction::PassOn},
@@ -336,6 +351,28 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+struct PageStepCase {
+    int current;
+    int count;
+    Direction direction;
+    int expected;
+};
+
+TEST(PageStep, WrapsAtBothEnds)
+{
+    const PageStepCase cases[] = {
+        {1, 3, Direction::Forward, 2},  {2, 3, Direction::Forward, 3},  {3, 3, Direction::Forward, 1},
+        {1, 3, Direction::Backward, 3}, {2, 3, Direction::Backward, 1}, {3, 3, Direction::Backward, 2},
+        {1, 1, Direction::Forward, 1},  {1, 1, Direction::Backward, 1}, {1, 2, Direction::Backward, 2},
+        {1, 0, Direction::Forward, 0},  {0, 3, Direction::Forward, 2},  {7, 3, Direction::Backward, 2},
+    };
+    for (const PageStepCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.current << " of " << c.count
+                                          << (c.direction == Direction::Forward ? " forward" : " backward"));
+        EXPECT_EQ(page_step(c.current, c.count, c.direction), c.expected);
+    }
+}
 
 TEST(WindowKeyActionSettings, EscAndEnterFollowTheWindowsFlags)
 {
