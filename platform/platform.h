@@ -34,7 +34,7 @@ struct Rect {
 // control number) and gets it back whenever the focus moves.
 using ControlTag = std::uint32_t;
 
-enum class Key { Other, Tab, Escape, Enter, F1, F4 };
+enum class Key { Other, Tab, Escape, Enter, F1, F4, PageUp, PageDown };
 
 struct Modifiers {
     bool shift = false;
@@ -144,6 +144,8 @@ struct ButtonOptions {
     ControlTag tag = 0;
     Rect place;
     std::string_view caption;
+    // Where the button leads, shown as its tooltip and accessible description.
+    std::string_view address;
     bool enabled = true;
 };
 

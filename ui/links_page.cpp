@@ -72,8 +72,10 @@ platform::ButtonOptions button_options(const ControlRecord& record)
     options.tag = record.number;
     options.place = place_of(record);
     options.enabled = record.enabled;
-    if (const auto* button = std::get_if<ButtonSettings>(&record.settings))
+    if (const auto* button = std::get_if<ButtonSettings>(&record.settings)) {
         options.caption = button->caption;
+        options.address = button->address;
+    }
     return options;
 }
 

@@ -146,19 +146,38 @@ KeyAction window_key_action(const WindowSettings& settings, platform::Key key, p
         // The window manager normally takes Alt+F4; without one the window honours it itself.
         return modifiers.alt && !modifiers.ctrl && !modifiers.shift ? KeyAction::CloseWindow : KeyAction::PassOn;
     case Key::Tab:
-        if (modifiers.ctrl || modifiers.alt)
+        if (modifiers.alt)
             return KeyAction::PassOn;
+        // The page keys work wherever the focus is, a web document included: a
+        // document has no use for Ctrl+Tab and would otherwise trap the keyboard.
+        if (modifiers.ctrl)
+            return modifiers.shift ? KeyAction::PreviousPage : KeyAction::NextPage;
         // Inside a web document Tab belongs to the document.
         if (focused_kind == ControlKind::HtmlView)
             return KeyAction::PassOn;
         return modifiers.shift ? KeyAction::FocusPrevious : KeyAction::FocusNext;
     case Key::Enter:
         return settings.enter_moves_focus && plain ? KeyAction::FocusNext : KeyAction::PassOn;
+    case Key::PageDown:
+    case Key::PageUp:
+        // Ctrl+Shift+PageUp/PageDown move a tab in the peers; here they stay the page's.
+        if (!modifiers.ctrl || modifiers.shift || modifiers.alt)
+            return KeyAction::PassOn;
+        return key == Key::PageDown ? KeyAction::NextPage : KeyAction::PreviousPage;
     case Key::F1:
     case Key::Other:
         break;
     }
     return KeyAction::PassOn;
+}
+
+int page_step(int current, int count, Direction direction)
+{
+    if (count <= 0)
+        return 0;
+    const int index = std::clamp(current, 1, count) - 1;
+    const int step = direction == Direction::Forward ? 1 : count - 1;
+    return (index + step) % count + 1;
 }
 
 int clamp_text_size(int text_size) { return std::clamp(text_size, 0, 4); }

@@ -59,12 +59,16 @@ std::optional<ControlNumber> window_focus_target(const WindowDescription& window
                                                  std::optional<ControlNumber> remembered,
                                                  const ShownQuery& is_shown);
 
-enum class KeyAction { PassOn, CloseWindow, FocusNext, FocusPrevious };
+enum class KeyAction { PassOn, CloseWindow, FocusNext, FocusPrevious, NextPage, PreviousPage };
 
 // What the window does with a key before the focused control sees it.
 // `focused_kind` is the kind of the control holding the focus, if any.
 KeyAction window_key_action(const WindowSettings& settings, platform::Key key, platform::Modifiers modifiers,
                             std::optional<ControlKind> focused_kind);
+
+// The page one step from `current` among `count` pages (1-based), wrapping at
+// both ends; 0 when there are no pages.
+int page_step(int current, int count, Direction direction);
 
 // Text size steps run from 0 (smallest) to 4 (largest).
 int clamp_text_size(int text_size);

@@ -203,6 +203,20 @@ bool StartWindow::on_key(platform::Key key, platform::Modifiers modifiers)
             focus(*target);
         return true;
     }
+    case KeyAction::NextPage:
+    case KeyAction::PreviousPage: {
+        if (!m_tabs)
+            return false;
+        const auto direction = action == KeyAction::NextPage ? Direction::Forward : Direction::Backward;
+        const int target = page_step(m_shown_page, page_count(m_description.page_list), direction);
+        if (target == 0 || target == m_shown_page)
+            return true;
+        // The strip shows the new page first, as after a click on its tab; the
+        // switch then runs the same question, focus and event as that click.
+        m_tabs->select_page(target);
+        on_page_selected(target);
+        return true;
+    }
     }
     return false;
 }

@@ -136,7 +136,16 @@ public:
         gtk_widget_set_sensitive(widget(), options.enabled);
         gtk_widget_set_can_default(widget(), FALSE);
         gtk_widget_set_focus_on_click(widget(), TRUE);
-        atk_object_set_name(gtk_widget_get_accessible(widget()), caption.c_str());
+        AtkObject* accessible = gtk_widget_get_accessible(widget());
+        atk_object_set_name(accessible, caption.c_str());
+        // A person should see where a link goes before following it; the address is
+        // shown as stored, even without a scheme, because that is what the click hands over.
+        // The toolkit's accessible reports the tooltip as the description, so a screen
+        // reader hears the very text the tooltip shows.
+        if (!options.address.empty()) {
+            const std::string address(options.address);
+            gtk_widget_set_tooltip_text(widget(), address.c_str());
+        }
         place_on(page_area_of(parent), widget(), options.place, options.tag);
         connect(widget(), "clicked", G_CALLBACK(on_clicked), this);
         connect(widget(), "focus-in-event", G_CALLBACK(on_focus_in), this);

@@ -30,11 +30,11 @@ public:
             monitor = gdk_display_get_monitor(display, 0);
         if (!monitor)
             return {};
+        // In application pixels, the unit the window is sized and moved in: on a
+        // scaled screen both are that many device pixels larger.
         GdkRectangle area;
         gdk_monitor_get_geometry(monitor, &area);
-        // Monitor geometry is in application pixels; the window is placed in device pixels.
-        const int scale = gdk_monitor_get_scale_factor(monitor);
-        return {area.width * scale, area.height * scale};
+        return {area.width, area.height};
     }
 
     void process_pending() override

@@ -30,6 +30,12 @@ platform::Key key_of(guint keyval)
         return platform::Key::F1;
     case GDK_KEY_F4:
         return platform::Key::F4;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+        return platform::Key::PageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+        return platform::Key::PageDown;
     default:
         return platform::Key::Other;
     }
@@ -133,11 +139,14 @@ private:
 
     // The toolkit sizes the client; the window manager adds its frame around it.
     // So the client gets the outer size less the frame, once the frame is known.
+    // The outer size is in application pixels, the frame in device pixels: the
+    // window manager draws it unscaled on a scaled screen.
     void resize_client()
     {
-        const int width = std::max(1, m_outer.width - m_frame.left - m_frame.width);
-        const int height = std::max(1, m_outer.height - m_frame.top - m_frame.height);
-        gtk_widget_set_size_request(m_client, width, height);
+        const int scale = std::max(1, gtk_widget_get_scale_factor(m_window.get()));
+        const int width = (m_outer.width * scale - m_frame.left - m_frame.width) / scale;
+        const int height = (m_outer.height * scale - m_frame.top - m_frame.height) / scale;
+        gtk_widget_set_size_request(m_client, std::max(1, width), std::max(1, height));
     }
 
     void present()
@@ -182,7 +191,20 @@ private:
     // The window manager's answer has come: size the client inside the frame, then map.
     void frame_extents_answered()
     {
+        if (auto extents = announced_frame_extents()) {
+            m_frame = *extents;
+            resize_client();
+        }
+        present();
+    }
+
+    // The frame as the window manager announces it on the window: left, top,
+    // right, bottom, in device pixels and exact even on a scaled screen.
+    std::optional<platform::Rect> announced_frame_extents() const
+    {
         GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
+        if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+            return std::nullopt;
         Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
         Atom type = None;
         int format = 0;
@@ -192,15 +214,15 @@ private:
         const int status =
             XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0,
                                4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+        std::optional<platform::Rect> extents;
         if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
             const auto* values = reinterpret_cast<const long*>(data);
-            m_frame = {static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
-                       static_cast<int>(values[3])};
-            resize_client();
+            extents = platform::Rect{static_cast<int>(values[0]), static_cast<int>(values[2]),
+                                     static_cast<int>(values[1]), static_cast<int>(values[3])};
         }
         if (data)
             XFree(data);
-        present();
+        return extents;
     }
 
     static void on_frame_wait_over(gpointer self) { static_cast<GtkWindowImpl*>(self)->present(); }
@@ -210,15 +232,18 @@ private:
         GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
         if (!gdk_window || !gtk_widget_get_mapped(m_window.get()))
             return;
+        // The toolkit gives the frame and the origin in application pixels, rounded
+        // on a scaled screen; the announced extents are exact, so they come first.
         GdkRectangle frame;
         gdk_window_get_frame_extents(gdk_window, &frame);
         int x, y;
         gdk_window_get_origin(gdk_window, &x, &y);
         const int scale = gdk_window_get_scale_factor(gdk_window);
         // Stored as left, top, right, bottom extents in device pixels.
-        const platform::Rect extents{(x * scale) - frame.x, (y * scale) - frame.y,
-                                     frame.x + frame.width - x * scale - gdk_window_get_width(gdk_window) * scale,
-                                     frame.y + frame.height - y * scale - gdk_window_get_height(gdk_window) * scale};
+        const platform::Rect extents = announced_frame_extents().value_or(platform::Rect{
+            (x - frame.x) * scale, (y - frame.y) * scale,
+            (frame.x + frame.width - x - gdk_window_get_width(gdk_window)) * scale,
+            (frame.y + frame.height - y - gdk_window_get_height(gdk_window)) * scale});
         if (extents.left < 0 || extents.top < 0 || extents.width < 0 || extents.height < 0)
             return;
         // A window manager may pull a new window's title bar onto the screen, more

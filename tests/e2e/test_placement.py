@@ -39,6 +39,35 @@ class WindowPlacement(harness.QuendalTestCase):
                 self.assertEqual(frame, outer, "frame window and _NET_FRAME_EXTENTS disagree")
                 s.close()
 
+    # With GDK_SCALE=2 the window is laid out in application pixels, each two
+    # device pixels wide, while openbox draws its frame unscaled. The rule
+    # still holds in one unit: the screen's size in application pixels
+    # centres the outer size in application pixels.
+    SCALED_SCREENS = [
+        ((2560, 1600), (188, 70)),    # (1280 - 904) / 2, (800 - 659) / 2
+        ((2050, 1402), (60, 21)),     # 1025 x 701: 60.5 -> 60, 21 stays
+        ((1366, 768), (-110, -137)),  # 683 x 384 is smaller: -110.5 -> -110, -137.5 -> -137
+    ]
+
+    def test_centred_on_a_scaled_screen(self):
+        scale = 2
+        for screen, origin in self.SCALED_SCREENS:
+            with self.subTest(screen=screen):
+                s = self.session(screen=screen, label=f"scaled-{screen[0]}x{screen[1]}")
+                app = self.launch(s, env={"GDK_SCALE": str(scale)})
+                outer = app.settled_outer_geometry()
+                s.screenshot("placed")
+                detail = f"outer {outer}, extents {app.frame_extents()}, client {app.client_geometry()}"
+                self.assertEqual(outer[:2], (origin[0] * scale, origin[1] * scale), detail)
+                # The client comes in whole application pixels, the frame in
+                # device pixels: the outer size can miss by less than one scale step.
+                for got, want in zip(outer[2:], OUTER_SIZE):
+                    self.assertLess(abs(got - want * scale), scale, detail)
+                # So the window's middle sits on the screen's middle, give or take that step.
+                for start, size, whole in zip(outer[:2], outer[2:], screen):
+                    self.assertLessEqual(abs(2 * start + size - whole), 2 * scale, detail)
+                s.close()
+
     def test_mapped_at_its_final_size(self):
         # A window that is resized after it is mapped is drawn twice, once at a
         # wrong size: the frame must keep the size it was mapped with.

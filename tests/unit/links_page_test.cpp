@@ -227,6 +227,17 @@ TEST(ControlRequests, ButtonAndLabelFromTheirRecords)
     EXPECT_EQ(b.place, (platform::Rect{768, 72, 56, 32}));
     EXPECT_EQ(b.caption, std::get<ButtonSettings>(button_5.settings).caption);
     EXPECT_TRUE(b.enabled);
+    // The button says where it goes: the address as the table stores it, scheme-less
+    // entries included, so that what it shows is what a click hands over.
+    for (const ControlRecord& record : program().controls) {
+        const auto* settings = std::get_if<ButtonSettings>(&record.settings);
+        if (!settings)
+            continue;
+        SCOPED_TRACE(record.name);
+        EXPECT_EQ(button_options(record).address, settings->address);
+        EXPECT_FALSE(button_options(record).address.empty());
+    }
+    EXPECT_EQ(button_options(*find_control(program(), 0x16010010)).address, "http://pan.example.net/s/1qZk7Hw3");
 
     const ControlRecord& label_1 = *find_control(program(), 0x1601000E);
     const platform::LabelOptions l = label_options(label_1);

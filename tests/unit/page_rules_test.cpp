@@ -1,19 +1,16 @@
-// Placement, creation order, pages, focus, the Tab cycle and window keys.
+// Placement, creation order, pages, focus and the Tab cycle.
 #include "ui/page_rules.h"
 
 #include "test_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <set>
 
 namespace quendal::ui {
 namespace {
 
-using platform::Key;
-using platform::Modifiers;
 using platform::Size;
 
 const WindowDescription& program() { return program_windows()[0]; }
@@ -272,82 +269,6 @@ TEST(WindowFocusTarget, RememberedControlElseFirstOfTheCycle)
     EXPECT_EQ(window_focus_target(program(), ControlNumber{0x12345678}, shown), button_1)
         << "a number the window does not have is not remembered";
     EXPECT_EQ(window_focus_target(program(), std::nullopt, shown_among({tabs})), std::nullopt);
-}
-
-// --- window keys ---
-
-struct KeyCase {
-    const char* what;
-    Key key;
-    Modifiers modifiers;
-    std::optional<ControlKind> focused;
-    KeyAction expected;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
-
-class WindowKeyAction : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(WindowKeyAction, ProgramWindow)
-{
-    const KeyCase& c = GetParam();
-    EXPECT_EQ(window_key_action(program().window, c.key, c.modifiers, c.focused), c.expected);
-}
-
-constexpr Modifiers none{};
-constexpr Modifiers shift{.shift = true};
-constexpr Modifiers ctrl{.ctrl = true};
-constexpr Modifiers alt{.alt = true};
-constexpr Modifiers shift_ctrl{.shift = true, .ctrl = true};
-constexpr Modifiers shift_alt{.shift = true, .alt = true};
-constexpr Modifiers ctrl_alt{.ctrl = true, .alt = true};
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WindowKeyAction,
-    ::testing::Values(
-        KeyCase{"Esc", Key::Escape, none, Button, KeyAction::CloseWindow},
-        KeyCase{"Esc in a web view", Key::Escape, none, HtmlView, KeyAction::CloseWindow},
-        KeyCase{"Esc without focus", Key::Escape, none, std::nullopt, KeyAction::CloseWindow},
-        KeyCase{"Shift+Esc", Key::Escape, shift, Button, KeyAction::PassOn},
-        KeyCase{"Ctrl+Esc", Key::Escape, ctrl, Button, KeyAction::PassOn},
-        KeyCase{"Alt+Esc", Key::Escape, alt, Button, KeyAction::PassOn},
-        KeyCase{"Alt+F4", Key::F4, alt, Button, KeyAction::CloseWindow},
-        KeyCase{"Alt+F4 in a web view", Key::F4, alt, HtmlView, KeyAction::CloseWindow},
-        KeyCase{"F4", Key::F4, none, Button, KeyAction::PassOn},
-        KeyCase{"Ctrl+F4", Key::F4, ctrl, Button, KeyAction::PassOn},
-        KeyCase{"Tab on a button", Key::Tab, none, Button, KeyAction::FocusNext},
-        KeyCase{"Tab without focus", Key::Tab, none, std::nullopt, KeyAction::FocusNext},
-        KeyCase{"Shift+Tab on a button", Key::Tab, shift, Button, KeyAction::FocusPrevious},
-        KeyCase{"Shift+Tab without focus", Key::Tab, shift, std::nullopt, KeyAction::FocusPrevious},
-        KeyCase{"Ctrl+Tab", Key::Tab, ctrl, Button, KeyAction::PassOn},
-        KeyCase{"Alt+Tab", Key::Tab, alt, Button, KeyAction::PassOn},
-        KeyCase{"Shift+Ctrl+Tab", Key::Tab, shift_ctrl, Button, KeyAction::PassOn},
-        KeyCase{"Shift+Alt+Tab", Key::Tab, shift_alt, std::nullopt, KeyAction::PassOn},
-        KeyCase{"Ctrl+Alt+Tab", Key::Tab, ctrl_alt, Button, KeyAction::PassOn},
-        KeyCase{"Tab in a web view", Key::Tab, none, HtmlView, KeyAction::PassOn},
-        KeyCase{"Shift+Tab in a web view", Key::Tab, shift, HtmlView, KeyAction::PassOn},
-        KeyCase{"Enter", Key::Enter, none, Button, KeyAction::PassOn},
-        KeyCase{"Enter without focus", Key::Enter, none, std::nullopt, KeyAction::PassOn},
-        KeyCase{"F1", Key::F1, none, Button, KeyAction::PassOn},
-        KeyCase{"another key", Key::Other, none, std::nullopt, KeyAction::PassOn}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
-
-TEST(WindowKeyActionSettings, EscAndEnterFollowTheWindowsFlags)
-{
-    WindowSettings settings = program().window;
-    settings.esc_closes = false;
-    EXPECT_EQ(window_key_action(settings, Key::Escape, none, Button), KeyAction::PassOn);
-    EXPECT_EQ(window_key_action(settings, Key::F4, alt, Button), KeyAction::CloseWindow);
-
-    settings.enter_moves_focus = true;
-    EXPECT_EQ(window_key_action(settings, Key::Enter, none, Button), KeyAction::FocusNext);
-    EXPECT_EQ(window_key_action(settings, Key::Enter, shift, Button), KeyAction::PassOn);
-    EXPECT_EQ(window_key_action(settings, Key::Enter, ctrl, Button), KeyAction::PassOn);
 }
 
 // --- text size ---

@@ -321,14 +321,66 @@ TEST_F(ShownWindow, ModifiedTabAndOtherKeysPassOn)
 {
     select(3);
     const auto focus_calls = fake.focus_requests.size();
-    EXPECT_FALSE(fake.press(Key::Tab, {.ctrl = true}));
     EXPECT_FALSE(fake.press(Key::Tab, {.alt = true}));
+    EXPECT_FALSE(fake.press(Key::PageDown));
+    EXPECT_FALSE(fake.press(Key::PageUp, {.shift = true, .ctrl = true}));
     EXPECT_FALSE(fake.press(Key::Enter));
     EXPECT_FALSE(fake.press(Key::F1));
     EXPECT_FALSE(fake.press(Key::Escape, {.shift = true}));
     EXPECT_EQ(fake.focus_requests.size(), focus_calls);
     EXPECT_EQ(fake.focused, button_5);
     EXPECT_TRUE(window->alive());
+}
+
+// --- page keys ---
+
+TEST_F(ShownWindow, PageKeysCycleThroughThePagesWithEachPagesFocus)
+{
+    struct Step {
+        Key key;
+        platform::Modifiers modifiers;
+        int page;
+        std::set<platform::ControlTag> shown;
+        ControlNumber focused;
+    };
+    const Step steps[] = {
+        {Key::Tab, {.ctrl = true}, 2, page_2_shown, view_2},
+        {Key::Tab, {.ctrl = true}, 3, page_3_shown, button_5},
+        {Key::Tab, {.ctrl = true}, 1, page_1_shown, view_1},
+        {Key::Tab, {.shift = true, .ctrl = true}, 3, page_3_shown, button_5},
+        {Key::PageUp, {.ctrl = true}, 2, page_2_shown, view_2},
+        {Key::PageUp, {.ctrl = true}, 1, page_1_shown, view_1},
+        {Key::PageUp, {.ctrl = true}, 3, page_3_shown, button_5},
+        {Key::PageDown, {.ctrl = true}, 1, page_1_shown, view_1},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << ++n);
+        const auto asked = sink.count(tabs, tab_event::may_change_page);
+        const auto told = sink.count(tabs, tab_event::page_changed);
+        EXPECT_TRUE(fake.press(step.key, step.modifiers));
+        EXPECT_EQ(window->current_page(), step.page);
+        EXPECT_EQ(fake.tabs().page, step.page) << "the strip shows the page that is up";
+        EXPECT_EQ(fake.shown_controls(), step.shown);
+        EXPECT_EQ(fake.focused, step.focused);
+        EXPECT_EQ(sink.count(tabs, tab_event::may_change_page), asked + 1);
+        EXPECT_EQ(sink.count(tabs, tab_event::page_changed), told + 1);
+    }
+}
+
+TEST_F(ShownWindow, PageKeysAskTheSameQuestionAsAClick)
+{
+    sink.answer = [](const Event& e) {
+        return e.control == tabs && e.index == tab_event::may_change_page ? Answer{true, 0} : Answer{};
+    };
+    EXPECT_TRUE(fake.press(Key::Tab, {.ctrl = true}));
+    EXPECT_TRUE(fake.press(Key::PageUp, {.ctrl = true}));
+    EXPECT_EQ(window->current_page(), 1);
+    EXPECT_EQ(fake.tabs().page, 1) << "the strip goes back to the page still shown";
+    EXPECT_EQ(fake.shown_controls(), page_1_shown);
+    EXPECT_EQ(fake.focused, view_1);
+    EXPECT_EQ(sink.count(tabs, tab_event::may_change_page), 2u);
+    EXPECT_EQ(sink.count(tabs, tab_event::page_changed), 0u);
 }
 
 // --- remembered focus ---

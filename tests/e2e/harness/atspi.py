@@ -20,6 +20,7 @@ class Node:
     states: frozenset
     extents: tuple           # (x, y, w, h) in screen coordinates, or None
     path: tuple              # child indices from the application
+    description: str = ""
 
     def has(self, *states):
         return all(s in self.states for s in states)
@@ -81,7 +82,7 @@ def look(env, pid, timeout=15.0):
         tree.append(Node(
             role=raw["role"], name=raw["name"], states=frozenset(raw["states"]),
             extents=tuple(raw["extents"]) if raw["extents"] else None,
-            path=tuple(raw["path"])))
+            path=tuple(raw["path"]), description=raw.get("description", "")))
     return tree
 
 

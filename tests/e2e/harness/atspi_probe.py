@@ -38,6 +38,10 @@ def node_info(acc):
     except Exception:
         name = ""
     try:
+        description = acc.get_description() or ""
+    except Exception:
+        description = ""
+    try:
         states = sorted(nick(s) for s in acc.get_state_set().get_states())
     except Exception:
         states = []
@@ -48,7 +52,8 @@ def node_info(acc):
             extents = [e.x, e.y, e.width, e.height]
         except Exception:
             pass
-    return {"role": role, "name": name, "states": states, "extents": extents}
+    return {"role": role, "name": name, "description": description, "states": states,
+            "extents": extents}
 
 
 def walk(app):
