@@ -4,6 +4,7 @@
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
 #include "platform/gtk_web_data/web_data_folders.h"
+#include "platform/browse_keys.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -99,6 +100,10 @@ private:
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
+
+    // Browsing from the keyboard and the mouse (web_view_browse.cpp).
+    static platform::BrowseAction browse_action_of(const GdkEvent* event);
+    void browse(platform::BrowseAction action);
 
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);

@@ -60,9 +60,16 @@ bool ViewController::meant_for_page(GdkEvent* event) const
 gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
+    // 1. Whatever the input does next, the user acted on the page.
     if (controller->meant_for_page(event))
         controller->user_gave_input();
-    return FALSE;
+    // 2. The browsing keys and buttons are the view's, before the page sees them:
+    //    a page that took Alt+Left or F5 would leave the user stuck on it.
+    const platform::BrowseAction action = browse_action_of(event);
+    if (action == platform::BrowseAction::None)
+        return FALSE;
+    controller->browse(action);
+    return TRUE;
 }
 
 gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
