@@ -8,11 +8,14 @@
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
+#include "platform/zoom_levels.h"
 
 #include <webkit2/webkit2.h>
 
 #include <list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quendal::gtk {
@@ -42,9 +45,24 @@ private:
     Timeout m_timeout;
 };
 
+// Each site's zoom level, kept in a file in the program's data folder beside
+// the engine's website data; only in memory when this run keeps no data.
+class ZoomStore {
+public:
+    // Reads the file in `folder`; an empty folder keeps the levels in memory.
+    void open(const std::string& folder);
+    double level(std::string_view host) const;
+    void set(const std::string& host, double level);
+
+private:
+    std::string m_file;
+    platform::ZoomLevels m_levels;
+};
+
 // What the engine's views share. It lives as long as the process.
 struct EngineShared {
     StartQueue starts;
+    ZoomStore zoom;
     // The controllers of the windows that pages opened, each destroyed with its window.
     std::list<std::unique_ptr<ViewController>> popups;
 };
@@ -105,6 +123,14 @@ private:
     static platform::BrowseAction browse_action_of(const GdkEvent* event);
     void browse(platform::BrowseAction action);
 
+    // Zoom (web_view_zoom.cpp).
+    std::string site() const;
+    void apply_site_zoom();
+    void zoom_to(double level);
+    void show_zoom_level();
+    static void on_zoom_overlay_time(gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEvent* event, gpointer self);
+
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
     void open_print_dialog(WebKitPrintOperation* operation);
@@ -132,6 +158,11 @@ private:
 
     bool m_can_go_back = false;
     bool m_can_go_forward = false;
+
+    double m_zoom = 1.0;  // the whole page's, on top of the text size
+    double m_wheel = 0;   // a smooth wheel's motion short of a step
+    GObjectPtr<GtkWidget> m_zoom_overlay;
+    Timeout m_zoom_overlay_time;
 
     bool m_silent;
     platform::DialogFlood m_dialogs;

@@ -1,4 +1,4 @@
-// Browsing a view from the keyboard and the mouse: history and reloading.
+// Browsing a view from the keyboard and the mouse: history, reloading and zoom.
 #include "platform/gtk_web/web_view.h"
 
 namespace quendal::gtk {
@@ -39,8 +39,14 @@ void ViewController::browse(platform::BrowseAction action)
         webkit_web_view_reload_bypass_cache(view);
         break;
     case ZoomIn:
+        zoom_to(platform::zoom_in(m_zoom));
+        break;
     case ZoomOut:
+        zoom_to(platform::zoom_out(m_zoom));
+        break;
     case ZoomReset:
+        zoom_to(1.0);
+        break;
     case None:
         break;
     }
