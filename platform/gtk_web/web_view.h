@@ -122,6 +122,8 @@ private:
     // Browsing from the keyboard and the mouse (web_view_browse.cpp).
     static platform::BrowseAction browse_action_of(const GdkEvent* event);
     void browse(platform::BrowseAction action);
+    void add_open_outside(WebKitContextMenu* menu, WebKitHitTestResult* hit);
+    static void on_open_outside(GSimpleAction*, GVariant* address, gpointer self);
 
     // Zoom (web_view_zoom.cpp).
     std::string site() const;
@@ -163,6 +165,9 @@ private:
     double m_wheel = 0;   // a smooth wheel's motion short of a step
     GObjectPtr<GtkWidget> m_zoom_overlay;
     Timeout m_zoom_overlay_time;
+
+    // The context menu's entries that hand an address to the desktop's browser.
+    GObjectPtr<GSimpleAction> m_open_outside;
 
     bool m_silent;
     platform::DialogFlood m_dialogs;

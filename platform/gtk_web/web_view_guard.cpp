@@ -72,11 +72,14 @@ gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
     return TRUE;
 }
 
-gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                         gpointer self)
+gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                         WebKitHitTestResult* hit, gpointer self)
 {
-    // The menu's "open in a new window" is the user's choice too.
-    static_cast<ViewController*>(self)->user_gave_input();
+    auto* controller = static_cast<ViewController*>(self);
+    // 1. The menu's "open in a new window" is the user's choice too.
+    controller->user_gave_input();
+    // 2. The engine's entries stay; ours hand the address to the desktop's browser.
+    controller->add_open_outside(menu, hit);
     return FALSE;
 }
 
