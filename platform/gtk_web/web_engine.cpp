@@ -17,6 +17,7 @@ public:
         : m_place(said(prepare_website_data(own_folder(g_get_user_data_dir()), own_folder(g_get_user_cache_dir())))),
           m_context(make_web_context(setup, m_place))
     {
+        m_shared.zoom.open(m_place.data);
     }
 
     std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace quendal::gtk {
 namespace {
 
-// Text size steps as text-only zoom factors. Text zoom keeps a page's layout and
-// pictures as the site drew them and changes only what the user asked for: the
-// size of the text. Step 2 is the engine's usual size.
-constexpr std::array<double, 5> text_zoom = {0.7, 0.85, 1.0, 1.15, 1.3};
+// Text size steps as factors of the text's size. They scale the engine's default
+// font sizes and so keep a page's layout and pictures as the site drew them; the
+// engine's one zoom factor is the whole page's, which the user sets on top with
+// the zoom keys. Step 2 is the engine's usual size.
+constexpr std::array<double, 5> text_factor = {0.7, 0.85, 1.0, 1.15, 1.3};
 
 // Progress arrives as a fraction; events carry whole percent of a maximum.
 constexpr std::int64_t progress_scale = 1'000'000;
@@ -47,8 +49,12 @@ std::unique_ptr<ViewController> ViewController::make_page(EngineShared& shared, 
     std::unique_ptr<ViewController> controller(new ViewController(shared, view, &listener, options.silent, {}));
     controller->m_starts = &shared.starts;
     // The engine has no offline mode, so the offline flag asks for nothing here.
-    webkit_settings_set_zoom_text_only(webkit_web_view_get_settings(view), TRUE);
-    webkit_web_view_set_zoom_level(view, text_zoom[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))]);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    const double factor = text_factor[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))];
+    const auto scaled = [factor](guint size) { return static_cast<guint>(std::lround(size * factor)); };
+    webkit_settings_set_default_font_size(settings, scaled(webkit_settings_get_default_font_size(settings)));
+    webkit_settings_set_default_monospace_font_size(settings,
+                                                    scaled(webkit_settings_get_default_monospace_font_size(settings)));
     if (!options.start_address.empty()) {
         shared.starts.join(*controller);
         webkit_web_view_load_uri(view, std::string(options.start_address).c_str());
@@ -82,6 +88,7 @@ void ViewController::connect_view()
     connect(view, "create", G_CALLBACK(on_create));
     connect(view, "button-press-event", G_CALLBACK(on_input));
     connect(view, "key-press-event", G_CALLBACK(on_input));
+    connect(view, "scroll-event", G_CALLBACK(on_scroll));
     connect(view, "context-menu", G_CALLBACK(on_context_menu));
     connect(view, "script-dialog", G_CALLBACK(on_script_dialog));
     connect(view, "print", G_CALLBACK(on_print));
@@ -119,6 +126,8 @@ ViewController::~ViewController()
     // The full-screen window exists only for the view, which is in it now.
     if (auto window = std::move(m_full_screen))
         gtk_widget_destroy(window.get());
+    if (auto overlay = std::move(m_zoom_overlay))
+        gtk_widget_destroy(overlay.get());
     // A print dialog of a page that is gone has nothing to print.
     if (auto dialog = std::move(m_print_dialog))
         gtk_widget_destroy(dialog.get());
@@ -184,8 +193,11 @@ void ViewController::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 {
     auto* controller = static_cast<ViewController*>(self);
     // 1. A new document starts with a fresh dialog count, before anything reacts to it.
-    if (event == WEBKIT_LOAD_COMMITTED)
+    if (event == WEBKIT_LOAD_COMMITTED) {
         controller->m_dialogs.navigated();
+        // The new document's site may have a zoom level of its own.
+        controller->apply_site_zoom();
+    }
     // 2. A redirect or a committed page both mean that the first request got its
     //    answer: the next view goes now, not after whatever the listener does.
     if (event != WEBKIT_LOAD_STARTED && controller->m_starts)

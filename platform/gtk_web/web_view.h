@@ -4,14 +4,18 @@
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
 #include "platform/gtk_web_data/web_data_folders.h"
+#include "platform/browse_keys.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
+#include "platform/zoom_levels.h"
 
 #include <webkit2/webkit2.h>
 
 #include <list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quendal::gtk {
@@ -41,9 +45,24 @@ private:
     Timeout m_timeout;
 };
 
+// Each site's zoom level, kept in a file in the program's data folder beside
+// the engine's website data; only in memory when this run keeps no data.
+class ZoomStore {
+public:
+    // Reads the file in `folder`; an empty folder keeps the levels in memory.
+    void open(const std::string& folder);
+    double level(std::string_view host) const;
+    void set(const std::string& host, double level);
+
+private:
+    std::string m_file;
+    platform::ZoomLevels m_levels;
+};
+
 // What the engine's views share. It lives as long as the process.
 struct EngineShared {
     StartQueue starts;
+    ZoomStore zoom;
     // The controllers of the windows that pages opened, each destroyed with its window.
     std::list<std::unique_ptr<ViewController>> popups;
 };
@@ -100,6 +119,20 @@ private:
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
 
+    // Browsing from the keyboard and the mouse (web_view_browse.cpp).
+    static platform::BrowseAction browse_action_of(const GdkEvent* event);
+    void browse(platform::BrowseAction action);
+    void add_open_outside(WebKitContextMenu* menu, WebKitHitTestResult* hit);
+    static void on_open_outside(GSimpleAction*, GVariant* address, gpointer self);
+
+    // Zoom (web_view_zoom.cpp).
+    std::string site() const;
+    void apply_site_zoom();
+    void zoom_to(double level);
+    void show_zoom_level();
+    static void on_zoom_overlay_time(gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEvent* event, gpointer self);
+
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
     void open_print_dialog(WebKitPrintOperation* operation);
@@ -127,6 +160,14 @@ private:
 
     bool m_can_go_back = false;
     bool m_can_go_forward = false;
+
+    double m_zoom = 1.0;  // the whole page's, on top of the text size
+    double m_wheel = 0;   // a smooth wheel's motion short of a step
+    GObjectPtr<GtkWidget> m_zoom_overlay;
+    Timeout m_zoom_overlay_time;
+
+    // The context menu's entries that hand an address to the desktop's browser.
+    GObjectPtr<GSimpleAction> m_open_outside;
 
     bool m_silent;
     platform::DialogFlood m_dialogs;

@@ -60,16 +60,26 @@ bool ViewController::meant_for_page(GdkEvent* event) const
 gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
+    // 1. Whatever the input does next, the user acted on the page.
     if (controller->meant_for_page(event))
         controller->user_gave_input();
-    return FALSE;
+    // 2. The browsing keys and buttons are the view's, before the page sees them:
+    //    a page that took Alt+Left or F5 would leave the user stuck on it.
+    const platform::BrowseAction action = browse_action_of(event);
+    if (action == platform::BrowseAction::None)
+        return FALSE;
+    controller->browse(action);
+    return TRUE;
 }
 
-gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                         gpointer self)
+gboolean ViewController::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                         WebKitHitTestResult* hit, gpointer self)
 {
-    // The menu's "open in a new window" is the user's choice too.
-    static_cast<ViewController*>(self)->user_gave_input();
+    auto* controller = static_cast<ViewController*>(self);
+    // 1. The menu's "open in a new window" is the user's choice too.
+    controller->user_gave_input();
+    // 2. The engine's entries stay; ours hand the address to the desktop's browser.
+    controller->add_open_outside(menu, hit);
     return FALSE;
 }
 

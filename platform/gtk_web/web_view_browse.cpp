@@ -1,0 +1,115 @@
+// Browsing a view from the keyboard and the mouse: history, reloading, zoom,
+// and the context menu's way out to the desktop's browser.
+#include "platform/gtk_web/web_view.h"
+
+#include <gio/gio.h>
+
+namespace quendal::gtk {
+
+platform::BrowseAction ViewController::browse_action_of(const GdkEvent* event)
+{
+    if (event->type == GDK_KEY_PRESS) {
+        const GdkModifierType state = static_cast<GdkModifierType>(event->key.state);
+        const platform::KeyModifiers mods{(state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
+                                          (state & GDK_MOD1_MASK) != 0,
+                                          (state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_HYPER_MASK)) != 0};
+        return platform::browse_action_for_key(event->key.keyval, mods);
+    }
+    // A double click's second press is a press of its own already: it would go back twice.
+    if (event->type == GDK_BUTTON_PRESS)
+        return platform::browse_action_for_button(event->button.button);
+    return platform::BrowseAction::None;
+}
+
+void ViewController::browse(platform::BrowseAction action)
+{
+    WebKitWebView* view = m_view.get();
+    using enum platform::BrowseAction;
+    switch (action) {
+    case Back:
+        // The engine puts the scroll position back itself.
+        if (webkit_web_view_can_go_back(view))
+            webkit_web_view_go_back(view);
+        break;
+    case Forward:
+        if (webkit_web_view_can_go_forward(view))
+            webkit_web_view_go_forward(view);
+        break;
+    case Reload:
+        webkit_web_view_reload(view);
+        break;
+    case ReloadBypassingCache:
+        webkit_web_view_reload_bypass_cache(view);
+        break;
+    case ZoomIn:
+        zoom_to(platform::zoom_in(m_zoom));
+        break;
+    case ZoomOut:
+        zoom_to(platform::zoom_out(m_zoom));
+        break;
+    case ZoomReset:
+        zoom_to(1.0);
+        break;
+    case None:
+        break;
+    }
+}
+
+namespace {
+
+constexpr const char* open_link_outside = "在默认浏览器中打开链接";
+constexpr const char* open_page_outside = "在默认浏览器中打开本页";
+
+// Only what a browser can show is handed on: no about:, data: or file: address.
+bool for_a_browser(const char* uri)
+{
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
+// The engine's entry after which a new one stands, or -1 for the end.
+int position_after(WebKitContextMenu* menu, WebKitContextMenuAction action)
+{
+    GList* items = webkit_context_menu_get_items(menu);
+    int index = 0;
+    for (GList* item = items; item; item = item->next, ++index)
+        if (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)) == action)
+            return index + 1;
+    return -1;
+}
+
+} // namespace
+
+void ViewController::add_open_outside(WebKitContextMenu* menu, WebKitHitTestResult* hit)
+{
+    if (!m_open_outside) {
+        m_open_outside =
+            GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("open-outside", G_VARIANT_TYPE_STRING));
+        m_connections.push_back(
+            SignalConnection::connect(m_open_outside.get(), "activate", G_CALLBACK(on_open_outside), this));
+    }
+    GAction* action = G_ACTION(m_open_outside.get());
+    // Beside the engine's own ways of opening the link; the page's at the end.
+    if (webkit_hit_test_result_context_is_link(hit)) {
+        const char* link = webkit_hit_test_result_get_link_uri(hit);
+        if (for_a_browser(link))
+            webkit_context_menu_insert(
+                menu, webkit_context_menu_item_new_from_gaction(action, open_link_outside, g_variant_new_string(link)),
+                position_after(menu, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW));
+        return;
+    }
+    const char* page = webkit_web_view_get_uri(m_view.get());
+    if (!for_a_browser(page))
+        return;
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    webkit_context_menu_append(menu,
+                               webkit_context_menu_item_new_from_gaction(action, open_page_outside, g_variant_new_string(page)));
+}
+
+void ViewController::on_open_outside(GSimpleAction*, GVariant* address, gpointer)
+{
+    // Asynchronous: a browser that is slow to start must not freeze the window.
+    g_app_info_launch_default_for_uri_async(g_variant_get_string(address, nullptr), nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace quendal::gtk
