@@ -4,6 +4,7 @@
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
 #include "platform/gtk_web_data/web_data_folders.h"
+#include "platform/load_error.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -11,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <list>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,8 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+    static gboolean on_load_failed_with_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                            gpointer self);
     static void on_loading_progress(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self);
@@ -99,6 +103,10 @@ private:
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
+
+    // The program's own error page, and trying again when the network comes back (web_view_error.cpp).
+    void show_error_page(platform::LoadFailure failure, const std::string& address);
+    static void on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self);
 
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
@@ -131,6 +139,9 @@ private:
     bool m_silent;
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
+    platform::FailedLoad m_failed;
+    bool m_error_page_loading = false; // the next commit is our error page, not the user moving on
+    bool m_tls_failed = false;         // the failure being reported is the certificate's
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;

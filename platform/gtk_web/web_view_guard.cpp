@@ -95,11 +95,12 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
     // 2. A crash reloads the page, unless the page keeps crashing.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
+    const char* uri = webkit_web_view_get_uri(view);
     if (controller->m_crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {
-        webkit_web_view_load_uri(view, "about:blank");
+        // The error page says why the page stopped; it runs nothing of the page's.
+        controller->show_error_page(platform::LoadFailure::ProcessGone, uri && *uri ? uri : "about:blank");
         return;
     }
-    const char* uri = webkit_web_view_get_uri(view);
     if (uri && *uri)
         webkit_web_view_load_uri(view, uri);
     else
