@@ -93,9 +93,9 @@ void ViewController::connect_view()
     connect(view, "parent-set", G_CALLBACK(on_parent_set));
     // Only this signal says the network came back: some of the desktop's monitors emit no "network-changed".
     connect(g_network_monitor_get_default(), "notify::network-available", G_CALLBACK(on_network_changed));
+    connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
     if (m_listener) {
         connect(view, "notify::estimated-load-progress", G_CALLBACK(on_loading_progress));
-        connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
         connect(webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(on_history_changed));
     }
     if (m_popup_window) {
@@ -238,9 +238,14 @@ void ViewController::on_title(WebKitWebView* view, GParamSpec*, gpointer self)
         controller->m_listener->on_title_changed();
 }
 
-void ViewController::on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self)
+void ViewController::on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
 {
-    static_cast<ViewController*>(self)->m_listener->on_status_text_changed();
+    auto* controller = static_cast<ViewController*>(self);
+    // 1. Ours first: the listener may destroy this controller.
+    controller->show_link(hit);
+    // 2. The listener's status text.
+    if (controller->m_listener)
+        controller->m_listener->on_status_text_changed();
 }
 
 void ViewController::on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer self)

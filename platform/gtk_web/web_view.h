@@ -108,6 +108,11 @@ private:
     void show_error_page(platform::LoadFailure failure, const std::string& address);
     static void on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self);
 
+    // Where a link goes: the bubble at the bottom-left of the view's own area (web_view_overlays.cpp).
+    // Overlays are laid into the view's home when the home is an overlay, as the hosts make it.
+    void place_overlays(GtkWidget* home);
+    void show_link(WebKitHitTestResult* hit);
+
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
     void open_print_dialog(WebKitPrintOperation* operation);
@@ -152,6 +157,8 @@ private:
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen
+    GObjectPtr<GtkWidget> m_link_bubble;  // where the link under the pointer goes
+    GObjectPtr<GtkWidget> m_link_label;
     GObjectPtr<GtkWidget> m_full_screen;  // the window the view fills while full screen
 
     // False once the destructor has begun; see tell().
