@@ -4,6 +4,7 @@
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
 #include "platform/gtk_web_data/web_data_folders.h"
+#include "platform/find_count.h"
 #include "platform/load_error.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
@@ -113,6 +114,23 @@ private:
     void place_overlays(GtkWidget* home);
     void show_link(WebKitHitTestResult* hit);
 
+    // Find in page: the bar over the bottom edge of the view (web_view_find.cpp).
+    void make_find_bar();
+    void open_find_bar();
+    void close_find_bar();
+    void find_again(platform::FindCount::Step step);
+    bool find_bar_open() const;
+    // Ctrl+F and F3 from the page; true when the key was the find bar's.
+    bool find_key(const GdkEventKey* event);
+    void show_find_count();
+    static gboolean on_find_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static void on_find_text_changed(GtkEditable*, gpointer self);
+    static void on_find_previous(GtkButton*, gpointer self);
+    static void on_find_next(GtkButton*, gpointer self);
+    static void on_find_close(GtkButton*, gpointer self);
+    static void on_found_text(WebKitFindController*, guint matches, gpointer self);
+    static void on_failed_to_find(WebKitFindController*, gpointer self);
+
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
     void open_print_dialog(WebKitPrintOperation* operation);
@@ -159,6 +177,10 @@ private:
     GtkWidget* m_home = nullptr;          // the view's container outside full screen
     GObjectPtr<GtkWidget> m_link_bubble;  // where the link under the pointer goes
     GObjectPtr<GtkWidget> m_link_label;
+    GObjectPtr<GtkWidget> m_find_bar;
+    GtkWidget* m_find_entry = nullptr; // the bar's children, owned by it
+    GtkWidget* m_find_count_label = nullptr;
+    platform::FindCount m_find_count;
     GObjectPtr<GtkWidget> m_full_screen;  // the window the view fills while full screen
 
     // False once the destructor has begun; see tell().

@@ -60,6 +60,10 @@ bool ViewController::meant_for_page(GdkEvent* event) const
 gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
+    // 1. The find bar's keys are the user's to the program, not to the page.
+    if (event->type == GDK_KEY_PRESS && controller->find_key(&event->key))
+        return TRUE;
+    // 2. The rest is input to the page.
     if (controller->meant_for_page(event))
         controller->user_gave_input();
     return FALSE;

@@ -1,4 +1,4 @@
-// Small overlays the controller lays over its own view: where the link under the pointer goes.
+// Small overlays the controller lays over its own view: where the link under the pointer goes, and the find bar.
 #include "platform/gtk_web/web_view.h"
 #include "platform/elide.h"
 
@@ -43,16 +43,18 @@ void ViewController::place_overlays(GtkWidget* home)
         gtk_widget_show(m_link_label.get());
         // Only shown while the pointer is over a link, whatever shows the window's children.
         gtk_widget_set_no_show_all(m_link_bubble.get(), TRUE);
+        make_find_bar();
     }
-    GtkWidget* bubble = m_link_bubble.get();
-    if (GtkWidget* old = gtk_widget_get_parent(bubble)) {
-        if (old == home)
-            return;
-        gtk_container_remove(GTK_CONTAINER(old), bubble);
+    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get()}) {
+        if (GtkWidget* old = gtk_widget_get_parent(part)) {
+            if (old == home)
+                continue;
+            gtk_container_remove(GTK_CONTAINER(old), part);
+        }
+        gtk_overlay_add_overlay(GTK_OVERLAY(home), part);
     }
-    gtk_overlay_add_overlay(GTK_OVERLAY(home), bubble);
     // The pointer goes on to the page under the bubble: it must not take the page's hover or clicks.
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), bubble, TRUE);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_link_bubble.get(), TRUE);
 }
 
 void ViewController::show_link(WebKitHitTestResult* hit)
