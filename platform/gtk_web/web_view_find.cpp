@@ -124,7 +124,8 @@ void ViewController::show_find_count()
 
 bool ViewController::find_key(const GdkEventKey* event)
 {
-    if (!m_find_bar)
+    // In full screen the view is away from the bar's place: the keys stay the page's.
+    if (!m_find_bar || m_full_screen)
         return false;
     const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
     if ((event->keyval == GDK_KEY_f || event->keyval == GDK_KEY_F) && mods == GDK_CONTROL_MASK) {
