@@ -94,6 +94,7 @@ void ViewController::connect_view()
     // Only this signal says the network came back: some of the desktop's monitors emit no "network-changed".
     connect(g_network_monitor_get_default(), "notify::network-available", G_CALLBACK(on_network_changed));
     connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
+    connect(view, "leave-notify-event", G_CALLBACK(on_pointer_left));
     WebKitFindController* finder = webkit_web_view_get_find_controller(view);
     connect(finder, "found-text", G_CALLBACK(on_found_text));
     connect(finder, "failed-to-find-text", G_CALLBACK(on_failed_to_find));

@@ -113,6 +113,7 @@ private:
     // Overlays are laid into the view's home when the home is an overlay, as the hosts make it.
     void place_overlays(GtkWidget* home);
     void show_link(WebKitHitTestResult* hit);
+    static gboolean on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self);
 
     // Find in page: the bar over the bottom edge of the view (web_view_find.cpp).
     void make_find_bar();

@@ -74,4 +74,14 @@ void ViewController::show_link(WebKitHitTestResult* hit)
     gtk_widget_show(bubble);
 }
 
+// The engine says nothing when the pointer leaves the view over a link (into another window, off the
+// view's edge): the bubble goes then too.
+gboolean ViewController::on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self)
+{
+    auto* controller = static_cast<ViewController*>(self);
+    if (event->detail != GDK_NOTIFY_INFERIOR && controller->m_link_bubble)
+        gtk_widget_hide(controller->m_link_bubble.get());
+    return FALSE;
+}
+
 } // namespace quendal::gtk

@@ -11,7 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import WEB_VIEW_ROLES, close_with_escape, on_screen, park_pointer  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    serve_start_pages, PLACE_A, PLACE_B, VIEW_ORIGIN, at, current_doc, page, reports)
+    serve_start_pages, PLACE_A, PLACE_B, PLACE_C, VIEW_ORIGIN, at, click_in_view, current_doc, page, reports,
+    wait_beacons, wait_other_windows)
 
 SHORT = "http://next.test/short"
 LONG = "http://next.test/" + "/".join(f"part{i:02d}" for i in range(40)) + "?end=here"
@@ -20,7 +21,8 @@ LONG = "http://next.test/" + "/".join(f"part{i:02d}" for i in range(40)) + "?end
 def links_page(view):
     return page(f"view{view}", body=(
         at("a", PLACE_A, f"href='{SHORT}' onmouseover=\"note('over', 'short')\"", "short")
-        + at("a", PLACE_B, f"href='{LONG}' onmouseover=\"note('over', 'long')\"", "long")))
+        + at("a", PLACE_B, f"href='{LONG}' onmouseover=\"note('over', 'long')\"", "long")
+        + at("a", PLACE_C, "href='http://popup.test/window' target='_blank'", "window")))
 
 
 def centre_of(place):
@@ -70,6 +72,37 @@ class LinkTarget(harness.QuendalTestCase):
                 tree = app.wait_look(lambda t: not bubbles(t))
                 self.assertEqual(bubbles(tree), [], "the bubble stayed after the pointer left the link")
         self.assertEqual(close_with_escape(app), 0)
+
+    def test_a_page_window_shows_the_bubble_in_its_own_area(self):
+        s = self.session()
+        serve_start_pages(s.proxy, links_page)
+        s.proxy.route("popup.test", None, page("window", body=at(
+            "a", PLACE_A, f"href='{SHORT}' onmouseover=\"note('over', 'window')\"", "short")))
+        app = self.launch(s)
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        mark = s.proxy.mark()
+        click_in_view(app, PLACE_C)
+        wins = wait_other_windows(app, 1, 15)
+        self.assertEqual(len(wins), 1, f"windows besides the main one: {wins}")
+        self.assertTrue(wait_beacons(s.proxy, "window", 1, 15, mark), s.proxy.summary())
+        x, y, w, h = s.x.client_geometry(wins[0])
+        s.x.request_activate(wins[0])
+        harness.wait_until(lambda: s.x.active_window() == wins[0], 5)
+        ax, ay, aw, ah = PLACE_A
+        s.move_pointer(x + ax + aw // 2, y + ay + ah // 2)
+        self.assertTrue(harness.wait_until(
+            lambda: any(r["v"] == "window" for r in reports(s.proxy, "note", "window", mark)), 10),
+            "the window's page never saw the pointer over its link")
+        tree = app.wait_look(lambda t: len(bubbles(t)) == 1)
+        shown = bubbles(tree)
+        self.assertEqual([n.name for n in shown], [SHORT], tree.describe(("label",)))
+        bx, by, bw, bh = shown[0].extents
+        where = f"bubble's text {shown[0].extents} in window {(x, y, w, h)}"
+        self.assertTrue(0 <= bx - x <= 12 and 0 <= (y + h) - (by + bh) <= 6, where)
+        s.screenshot("window-bubble")
+        s.move_pointer(x + w // 2, y + h // 2)
+        tree = app.wait_look(lambda t: not bubbles(t))
+        self.assertEqual(bubbles(tree), [], "the window's bubble stayed after the pointer left the link")
 
     def assert_elided(self, name):
         self.assertLess(len(name), len(LONG))
