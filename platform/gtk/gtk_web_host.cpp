@@ -65,16 +65,15 @@ public:
         gtk_widget_set_name(m_host.get(), "quendal-web-host");
         gtk_widget_set_size_request(m_host.get(), options.place.width, options.place.height);
         gtk_widget_set_sensitive(m_host.get(), options.enabled);
-        if (notice.empty()) {
-            gtk_container_add(GTK_CONTAINER(m_host.get()), m_view->widget());
-        } else {
-            GtkWidget* overlay = gtk_overlay_new();
-            gtk_container_add(GTK_CONTAINER(overlay), m_view->widget());
+        // The view lies in an overlay: the notice, and the view's own overlays, take none of its room.
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_container_add(GTK_CONTAINER(m_host.get()), overlay);
+        gtk_container_add(GTK_CONTAINER(overlay), m_view->widget());
+        gtk_widget_show(overlay);
+        if (!notice.empty()) {
             m_notice = make_notice(notice);
             m_notice_gone = SignalConnection::connect(m_notice, "destroy", G_CALLBACK(on_notice_destroyed), this);
             gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_notice);
-            gtk_container_add(GTK_CONTAINER(m_host.get()), overlay);
-            gtk_widget_show(overlay);
             m_notice_timeout = Timeout::start(notice_ms, on_notice_time, this);
         }
         gtk_widget_show(m_view->widget());

@@ -1,5 +1,6 @@
 // The top-level window: exact outer size and place, keys, focus and closing.
 #include "platform/gtk/gtk_internal.h"
+#include "platform/gtk_shared/web_module.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
@@ -270,9 +271,22 @@ private:
             gtk_window_move(GTK_WINDOW(m_window.get()), m_x, m_y);
     }
 
-    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self)
+    // A bar laid over a view (find in page) has its keys before the window's rules: its Esc closes the
+    // bar, not the window.
+    static bool keys_go_first(GtkWidget* focus)
+    {
+        for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget))
+            if (g_object_get_data(G_OBJECT(widget), keys_first_key))
+                return true;
+        return false;
+    }
+
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self)
     {
         auto* window = static_cast<GtkWindowImpl*>(self);
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+        if (focus && keys_go_first(focus) && gtk_window_propagate_key_event(GTK_WINDOW(widget), event))
+            return TRUE;
         const platform::Modifiers modifiers{(event->state & GDK_SHIFT_MASK) != 0 || event->keyval == GDK_KEY_ISO_Left_Tab,
                                             (event->state & GDK_CONTROL_MASK) != 0,
                                             (event->state & GDK_MOD1_MASK) != 0};

@@ -46,6 +46,10 @@ struct WebEngineSetup {
     bool sandbox_can_run = false;
 };
 
+// Set on a widget whose keys go to it before the window's own key rules: a bar laid over a view, where
+// Esc closes the bar and not the window.
+inline constexpr const char* keys_first_key = "quendal-keys-first";
+
 inline constexpr const char* web_module_file = "libquendal-web.so";
 inline constexpr const char* web_module_entry = "quendal_web_engine";
 using WebModuleEntry = WebEngine* (*)(const WebEngineSetup&);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace quendal::gtk {
 namespace {
@@ -84,6 +85,7 @@ void ViewController::connect_view()
     connect(view, "decide-policy", G_CALLBACK(on_decide_policy));
     connect(view, "load-changed", G_CALLBACK(on_load_changed));
     connect(view, "load-failed", G_CALLBACK(on_load_failed));
+    connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls));
     connect(view, "notify::title", G_CALLBACK(on_title));
     connect(view, "create", G_CALLBACK(on_create));
     connect(view, "button-press-event", G_CALLBACK(on_input));
@@ -96,9 +98,15 @@ void ViewController::connect_view()
     connect(view, "enter-fullscreen", G_CALLBACK(on_enter_full_screen));
     connect(view, "leave-fullscreen", G_CALLBACK(on_leave_full_screen));
     connect(view, "parent-set", G_CALLBACK(on_parent_set));
+    // Only this signal says the network came back: some of the desktop's monitors emit no "network-changed".
+    connect(g_network_monitor_get_default(), "notify::network-available", G_CALLBACK(on_network_changed));
+    connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
+    connect(view, "leave-notify-event", G_CALLBACK(on_pointer_left));
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+    connect(finder, "found-text", G_CALLBACK(on_found_text));
+    connect(finder, "failed-to-find-text", G_CALLBACK(on_failed_to_find));
     if (m_listener) {
         connect(view, "notify::estimated-load-progress", G_CALLBACK(on_loading_progress));
-        connect(view, "mouse-target-changed", G_CALLBACK(on_mouse_target));
         connect(webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(on_history_changed));
     }
     if (m_popup_window) {
@@ -192,17 +200,20 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
 void ViewController::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
-    // 1. A new document starts with a fresh dialog count, before anything reacts to it.
+    // 1. A new document starts with a fresh dialog count and its site's zoom
+    //    level, before anything reacts to it.
     if (event == WEBKIT_LOAD_COMMITTED) {
         controller->m_dialogs.navigated();
-        // The new document's site may have a zoom level of its own.
         controller->apply_site_zoom();
     }
-    // 2. A redirect or a committed page both mean that the first request got its
+    // 2. Any document but our error page means the user has moved on: nothing to retry any more.
+    if (event == WEBKIT_LOAD_COMMITTED && !std::exchange(controller->m_error_page_loading, false))
+        controller->m_failed.moved_on();
+    // 3. A redirect or a committed page both mean that the first request got its
     //    answer: the next view goes now, not after whatever the listener does.
     if (event != WEBKIT_LOAD_STARTED && controller->m_starts)
         controller->m_starts->through(*controller);
-    // 3. The listener last: what it sets off may destroy the view and this
+    // 4. The listener last: what it sets off may destroy the view and this
     //    controller with it, so nothing of ours runs after it.
     if (!controller->m_listener)
         return;
@@ -220,14 +231,6 @@ void ViewController::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     case WEBKIT_LOAD_REDIRECTED:
         break;
     }
-}
-
-gboolean ViewController::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    if (controller->m_starts)
-        controller->m_starts->through(*controller);
-    return FALSE; // the engine's error page
 }
 
 void ViewController::on_loading_progress(WebKitWebView* view, GParamSpec*, gpointer self)
@@ -251,9 +254,14 @@ void ViewController::on_title(WebKitWebView* view, GParamSpec*, gpointer self)
         controller->m_listener->on_title_changed();
 }
 
-void ViewController::on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self)
+void ViewController::on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
 {
-    static_cast<ViewController*>(self)->m_listener->on_status_text_changed();
+    auto* controller = static_cast<ViewController*>(self);
+    // 1. Ours first: the listener may destroy this controller.
+    controller->show_link(hit);
+    // 2. The listener's status text.
+    if (controller->m_listener)
+        controller->m_listener->on_status_text_changed();
 }
 
 void ViewController::on_history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer self)

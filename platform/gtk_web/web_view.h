@@ -5,6 +5,8 @@
 #include "platform/gtk_shared/web_module.h"
 #include "platform/gtk_web_data/web_data_folders.h"
 #include "platform/browse_keys.h"
+#include "platform/find_count.h"
+#include "platform/load_error.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -106,6 +108,8 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+    static gboolean on_load_failed_with_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                            gpointer self);
     static void on_loading_progress(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_mouse_target(WebKitWebView*, WebKitHitTestResult*, guint, gpointer self);
@@ -132,6 +136,32 @@ private:
     void show_zoom_level();
     static void on_zoom_overlay_time(gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEvent* event, gpointer self);
+    // The program's own error page, and trying again when the network comes back (web_view_error.cpp).
+    void show_error_page(platform::LoadFailure failure, const std::string& address);
+    static void on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self);
+
+    // Where a link goes: the bubble at the bottom-left of the view's own area (web_view_overlays.cpp).
+    // Overlays are laid into the view's home when the home is an overlay, as the hosts make it.
+    void place_overlays(GtkWidget* home);
+    void show_link(WebKitHitTestResult* hit);
+    static gboolean on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self);
+
+    // Find in page: the bar over the bottom edge of the view (web_view_find.cpp).
+    void make_find_bar();
+    void open_find_bar();
+    void close_find_bar();
+    void find_again(platform::FindCount::Step step);
+    bool find_bar_open() const;
+    // Ctrl+F and F3 from the page; true when the key was the find bar's.
+    bool find_key(const GdkEventKey* event);
+    void show_find_count();
+    static gboolean on_find_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static void on_find_text_changed(GtkEditable*, gpointer self);
+    static void on_find_previous(GtkButton*, gpointer self);
+    static void on_find_next(GtkButton*, gpointer self);
+    static void on_find_close(GtkButton*, gpointer self);
+    static void on_found_text(WebKitFindController*, guint matches, gpointer self);
+    static void on_failed_to_find(WebKitFindController*, gpointer self);
 
     // Printing (web_view_print.cpp).
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
@@ -172,6 +202,9 @@ private:
     bool m_silent;
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
+    platform::FailedLoad m_failed;
+    bool m_error_page_loading = false; // the next commit is our error page, not the user moving on
+    bool m_tls_failed = false;         // the failure being reported is the certificate's
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;
@@ -182,6 +215,12 @@ private:
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen
+    GObjectPtr<GtkWidget> m_link_bubble;  // where the link under the pointer goes
+    GObjectPtr<GtkWidget> m_link_label;
+    GObjectPtr<GtkWidget> m_find_bar;
+    GtkWidget* m_find_entry = nullptr; // the bar's children, owned by it
+    GtkWidget* m_find_count_label = nullptr;
+    platform::FindCount m_find_count;
     GObjectPtr<GtkWidget> m_full_screen;  // the window the view fills while full screen
 
     // False once the destructor has begun; see tell().

@@ -60,10 +60,13 @@ bool ViewController::meant_for_page(GdkEvent* event) const
 gboolean ViewController::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
-    // 1. Whatever the input does next, the user acted on the page.
+    // 1. The find bar's keys are the user's to the program, not to the page.
+    if (event->type == GDK_KEY_PRESS && controller->find_key(&event->key))
+        return TRUE;
+    // 2. Whatever the input does next, the user acted on the page.
     if (controller->meant_for_page(event))
         controller->user_gave_input();
-    // 2. The browsing keys and buttons are the view's, before the page sees them:
+    // 3. The browsing keys and buttons are the view's, before the page sees them:
     //    a page that took Alt+Left or F5 would leave the user stuck on it.
     const platform::BrowseAction action = browse_action_of(event);
     if (action == platform::BrowseAction::None)
@@ -105,11 +108,12 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
     // 2. A crash reloads the page, unless the page keeps crashing.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
+    const char* uri = webkit_web_view_get_uri(view);
     if (controller->m_crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {
-        webkit_web_view_load_uri(view, "about:blank");
+        // The error page says why the page stopped; it runs nothing of the page's.
+        controller->show_error_page(platform::LoadFailure::ProcessGone, uri && *uri ? uri : "about:blank");
         return;
     }
-    const char* uri = webkit_web_view_get_uri(view);
     if (uri && *uri)
         webkit_web_view_load_uri(view, uri);
     else

@@ -27,7 +27,10 @@ GtkWidget* ViewController::open_popup()
     // when the window is (on_popup_window_destroyed).
     m_shared.popups.push_back(
         std::unique_ptr<ViewController>(new ViewController(m_shared, view, nullptr, false, std::move(window))));
-    gtk_container_add(GTK_CONTAINER(container), GTK_WIDGET(view));
+    // The overlay gives the page's own overlays their place over the view.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(container), overlay);
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
     // The engine takes the view as it comes from its "create" signal.
     return GTK_WIDGET(view);
 }
@@ -82,6 +85,8 @@ gboolean ViewController::on_enter_full_screen(WebKitWebView*, gpointer self)
     if (controller->m_full_screen || !home)
         return TRUE;
     controller->m_home = home;
+    if (controller->m_link_bubble)
+        gtk_widget_hide(controller->m_link_bubble.get());
     controller->m_full_screen = GObjectPtr<GtkWidget>::share(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = GTK_WINDOW(controller->m_full_screen.get());
     GtkWidget* toplevel = gtk_widget_get_toplevel(home);
@@ -136,8 +141,9 @@ void ViewController::on_parent_set(GtkWidget* widget, GtkWidget*, gpointer self)
     if (!parent || controller->m_full_screen || parent == controller->m_home)
         return;
     controller->m_home = parent;
-    // A popup's window is its home, and the controller goes with that window anyway.
-    if (parent == controller->m_popup_window.get())
+    controller->place_overlays(parent);
+    // A popup's window holds its home, and the controller goes with that window anyway.
+    if (controller->m_popup_window && gtk_widget_get_toplevel(parent) == controller->m_popup_window.get())
         controller->m_home_destroyed.disconnect();
     else
         controller->m_home_destroyed =

@@ -182,7 +182,7 @@ def crash_row(name, kill_after, reloads_expected):
                          "the page was requested again after the view gave up on it")
         doc = view1_document(app)
         case.assertIsNotNone(doc, "view 1 shows no document")
-        case.assertEqual(doc.name, "", "view 1 should show an empty page, not its page again")
+        case.assertEqual(doc.name, "页面反复出错", "view 1 should show the error page, not its page again")
         time.sleep(2.0)
         cores = cpu_share(app, 5.0)
         run.notes.append(f"CPU of the program's tree after giving up: {cores * 100:.1f}% of a core")
@@ -192,7 +192,7 @@ def crash_row(name, kill_after, reloads_expected):
 
 ROWS = [
     Row("memory hog", serve_hog_once, act_memory_hog),
-    # Crashes less than 5 s apart: one reload, then the empty page.
+    # Crashes less than 5 s apart: one reload, then the error page.
     crash_row("crash on every load, at once", 0.0, 1),
     # Crashes 6 s apart: three reloads in the minute, the fourth crash gives up.
     crash_row("crash on every load, 6 s after it", 6.0, 3),

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A web process that dies: the program keeps running, the view whose
 process it was loads its page again (once), and the other view goes on as if
-nothing happened; a second death soon after leaves that view on an empty page."""
+nothing happened; a second death soon after leaves that view on the error page."""
 
 import os
 import signal

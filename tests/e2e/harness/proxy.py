@@ -144,12 +144,12 @@ def reporting_page(req):
 
 
 class RecordingProxy:
-    def __init__(self):
+    def __init__(self, port=0):
         self._lock = threading.Condition()
         self._log = []
         self._routes = {}
         self.handler = None   # callable(Request) -> Response | None
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
+        self._server = ThreadingHTTPServer(("127.0.0.1", port), _Handler)
         self._server.daemon_threads = True
         self._server.owner = self
         self.port = self._server.server_address[1]

@@ -1,0 +1,87 @@
+// Small overlays the controller lays over its own view: where the link under the pointer goes, and the find bar.
+#include "platform/gtk_web/web_view.h"
+#include "platform/elide.h"
+
+#include <algorithm>
+
+namespace quendal::gtk {
+namespace {
+
+constexpr const char* bubble_style =
+    "box { background: rgba(40, 40, 40, 0.9); border-radius: 0 4px 0 0; padding: 2px 8px; }"
+    "label { color: #fff; font-size: 90%; }";
+
+// An address takes at most about half the view's width, as the peers' bubbles do; a
+// character of the bubble's font is about this wide.
+constexpr int char_width_px = 7;
+constexpr std::size_t least_chars = 24;
+
+void style(GtkWidget* widget, GtkCssProvider* provider)
+{
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+} // namespace
+
+void ViewController::place_overlays(GtkWidget* home)
+{
+    if (!GTK_IS_OVERLAY(home))
+        return;
+    if (!m_link_bubble) {
+        g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, bubble_style, -1, nullptr);
+        m_link_bubble = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+        m_link_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
+        gtk_widget_set_name(m_link_bubble.get(), "quendal-link-bubble");
+        gtk_widget_set_halign(m_link_bubble.get(), GTK_ALIGN_START);
+        gtk_widget_set_valign(m_link_bubble.get(), GTK_ALIGN_END);
+        gtk_label_set_single_line_mode(GTK_LABEL(m_link_label.get()), TRUE);
+        style(m_link_bubble.get(), provider);
+        style(m_link_label.get(), provider);
+        gtk_container_add(GTK_CONTAINER(m_link_bubble.get()), m_link_label.get());
+        gtk_widget_show(m_link_label.get());
+        // Only shown while the pointer is over a link, whatever shows the window's children.
+        gtk_widget_set_no_show_all(m_link_bubble.get(), TRUE);
+        make_find_bar();
+    }
+    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get()}) {
+        if (GtkWidget* old = gtk_widget_get_parent(part)) {
+            if (old == home)
+                continue;
+            gtk_container_remove(GTK_CONTAINER(old), part);
+        }
+        gtk_overlay_add_overlay(GTK_OVERLAY(home), part);
+    }
+    // The pointer goes on to the page under the bubble: it must not take the page's hover or clicks.
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_link_bubble.get(), TRUE);
+}
+
+void ViewController::show_link(WebKitHitTestResult* hit)
+{
+    GtkWidget* bubble = m_link_bubble.get();
+    if (!bubble)
+        return;
+    const char* address = hit && webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
+                                                                            : nullptr;
+    if (!address || !*address || m_full_screen) {
+        gtk_widget_hide(bubble);
+        return;
+    }
+    const int width = gtk_widget_get_allocated_width(widget());
+    const auto room = std::max(least_chars, static_cast<std::size_t>(std::max(width, 0) / 2 / char_width_px));
+    gtk_label_set_text(GTK_LABEL(m_link_label.get()), platform::elide_middle(address, room).c_str());
+    gtk_widget_show(bubble);
+}
+
+// The engine says nothing when the pointer leaves the view over a link (into another window, off the
+// view's edge): the bubble goes then too.
+gboolean ViewController::on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self)
+{
+    auto* controller = static_cast<ViewController*>(self);
+    if (event->detail != GDK_NOTIFY_INFERIOR && controller->m_link_bubble)
+        gtk_widget_hide(controller->m_link_bubble.get());
+    return FALSE;
+}
+
+} // namespace quendal::gtk

@@ -1,0 +1,114 @@
+// The program's own page for a load that failed: what went wrong in plain words, and when it is tried again.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quendal::platform {
+
+// What the user can tell apart and act on; the engine's many error codes fall into these.
+enum class LoadFailure {
+    HostNotFound,
+    ConnectionRefused,
+    ConnectionReset,
+    ProxyRefused,
+    TimedOut,
+    Certificate,
+    ProcessGone,
+    Other,
+};
+
+struct LoadFailureText {
+    std::string_view headline;
+    std::string_view advice;
+};
+
+inline LoadFailureText load_failure_text(LoadFailure failure)
+{
+    switch (failure) {
+    case LoadFailure::HostNotFound:
+        return {"找不到该网站", "无法找到这个网址的服务器。请检查网址是否正确，以及网络是否已连接。"};
+    case LoadFailure::ConnectionRefused:
+        return {"网站拒绝了连接", "该网站的服务器拒绝连接。它可能暂时不可用，请稍后再试。"};
+    case LoadFailure::ConnectionReset:
+        return {"连接被中断", "与该网站的连接在加载时被中断。请检查网络后重新加载。"};
+    case LoadFailure::ProxyRefused:
+        return {"无法连接到代理服务器", "代理服务器拒绝了连接。请检查代理设置和网络连接。"};
+    case LoadFailure::TimedOut:
+        return {"连接超时", "该网站的服务器响应时间过长。网络可能较慢或已断开，请稍后再试。"};
+    case LoadFailure::Certificate:
+        return {"连接不安全", "该网站的安全证书有问题，页面已停止加载，以保护您的信息。"};
+    case LoadFailure::ProcessGone:
+        return {"页面反复出错", "显示此页面的进程多次意外退出，页面已停止加载。"};
+    case LoadFailure::Other:
+        break;
+    }
+    return {"无法打开此页面", "加载页面时出现问题。请检查网络后重新加载。"};
+}
+
+// Text placed into HTML, both as content and inside a quoted attribute.
+inline std::string html_escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A page of its own, with nothing fetched from outside: it must show when there is no network at all. The
+// button is focused, so that Enter alone retries, and it reloads the address the page stands for.
+inline std::string load_failure_page(LoadFailure failure, std::string_view address)
+{
+    const LoadFailureText text = load_failure_text(failure);
+    const std::string headline = html_escaped(text.headline);
+    return "<!DOCTYPE html><html lang='zh-CN'><head><meta charset='utf-8'>"
+           "<meta name='viewport' content='width=device-width'>"
+           "<title>" + headline + "</title><style>"
+           "html{background:#f6f6f6;color:#2e3436;font:15px sans-serif}"
+           "body{max-width:36em;margin:12vh auto 0;padding:0 1.5em}"
+           "h1{font-size:1.5em;font-weight:600;margin:0 0 .6em}"
+           "p{line-height:1.6;margin:0 0 1em}"
+           ".address{color:#555;word-break:break-all;font-family:monospace}"
+           "button{font:inherit;padding:.45em 1.4em;border:1px solid #1c71d8;border-radius:5px;"
+           "background:#3584e4;color:#fff}"
+           "button:focus{outline:3px solid #99c1f1;outline-offset:2px}"
+           "</style></head><body>"
+           "<h1 id='headline'>" + headline + "</h1>"
+           "<p id='advice'>" + html_escaped(text.advice) + "</p>"
+           "<p class='address' id='address'>" + html_escaped(address) + "</p>"
+           "<button id='reload' autofocus onclick='location.reload()'>重新加载</button>"
+           "</body></html>";
+}
+
+// Whether a view shows the error page for its address, and so retries by itself when the network comes
+// back. Any other page the view moves to ends it: the user has gone on, and a retry would take them back.
+// A bad certificate or a page that keeps killing its process is not the network's doing: those wait for
+// the user's button.
+class FailedLoad {
+public:
+    void failed(std::string address, LoadFailure failure)
+    {
+        m_address = std::move(address);
+        m_retry = failure != LoadFailure::Certificate && failure != LoadFailure::ProcessGone;
+    }
+    // A document other than the error page took the view.
+    void moved_on() { m_retry = false; }
+    // The network came back: the address to load again, or empty when there is nothing to retry.
+    std::string network_back() const { return m_retry ? m_address : std::string{}; }
+
+private:
+    std::string m_address;
+    bool m_retry = false;
+};
+
+} // namespace quendal::platform
