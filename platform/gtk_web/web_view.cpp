@@ -134,8 +134,6 @@ ViewController::~ViewController()
     // The full-screen window exists only for the view, which is in it now.
     if (auto window = std::move(m_full_screen))
         gtk_widget_destroy(window.get());
-    if (auto overlay = std::move(m_zoom_overlay))
-        gtk_widget_destroy(overlay.get());
     // A print dialog of a page that is gone has nothing to print.
     if (auto dialog = std::move(m_print_dialog))
         gtk_widget_destroy(dialog.get());

@@ -133,6 +133,7 @@ private:
     std::string site() const;
     void apply_site_zoom();
     void zoom_to(double level);
+    void make_zoom_label();
     void show_zoom_level();
     static void on_zoom_overlay_time(gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEvent* event, gpointer self);
@@ -193,7 +194,7 @@ private:
 
     double m_zoom = 1.0;  // the whole page's, on top of the text size
     double m_wheel = 0;   // a smooth wheel's motion short of a step
-    GObjectPtr<GtkWidget> m_zoom_overlay;
+    GObjectPtr<GtkWidget> m_zoom_label; // laid over the view with the link bubble
     Timeout m_zoom_overlay_time;
 
     // The context menu's entries that hand an address to the desktop's browser.

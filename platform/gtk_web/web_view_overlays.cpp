@@ -1,4 +1,5 @@
-// Small overlays the controller lays over its own view: where the link under the pointer goes, and the find bar.
+// Small overlays the controller lays over its own view: where the link under the pointer goes, the find bar
+// and the zoom level.
 #include "platform/gtk_web/web_view.h"
 #include "platform/elide.h"
 
@@ -44,8 +45,9 @@ void ViewController::place_overlays(GtkWidget* home)
         // Only shown while the pointer is over a link, whatever shows the window's children.
         gtk_widget_set_no_show_all(m_link_bubble.get(), TRUE);
         make_find_bar();
+        make_zoom_label();
     }
-    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get()}) {
+    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get(), m_zoom_label.get()}) {
         if (GtkWidget* old = gtk_widget_get_parent(part)) {
             if (old == home)
                 continue;
@@ -55,6 +57,7 @@ void ViewController::place_overlays(GtkWidget* home)
     }
     // The pointer goes on to the page under the bubble: it must not take the page's hover or clicks.
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_link_bubble.get(), TRUE);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_zoom_label.get(), TRUE);
 }
 
 void ViewController::show_link(WebKitHitTestResult* hit)

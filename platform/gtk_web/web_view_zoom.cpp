@@ -93,47 +93,38 @@ void ViewController::zoom_to(double level)
     show_zoom_level();
 }
 
+void ViewController::make_zoom_label()
+{
+    m_zoom_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
+    GtkWidget* label = m_zoom_label.get();
+    gtk_widget_set_name(label, "quendal-zoom-level");
+    g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, overlay_style, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_set_halign(label, GTK_ALIGN_END);
+    gtk_widget_set_valign(label, GTK_ALIGN_START);
+    gtk_widget_set_margin_end(label, overlay_margin);
+    gtk_widget_set_margin_top(label, overlay_margin / 2);
+    // Only shown for a moment after the level changed, whatever shows the window's children.
+    gtk_widget_set_no_show_all(label, TRUE);
+}
+
 void ViewController::show_zoom_level()
 {
-    GtkWidget* view = widget();
-    GdkWindow* window = gtk_widget_get_window(view);
-    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-    if (!window || !GTK_IS_WINDOW(toplevel))
+    // Laid over the view in its home (the host's overlay); a full-screen view is away from it.
+    GtkWidget* label = m_zoom_label.get();
+    if (!label || !gtk_widget_get_parent(label) || m_full_screen)
         return;
-    if (!m_zoom_overlay) {
-        m_zoom_overlay = GObjectPtr<GtkWidget>::share(gtk_window_new(GTK_WINDOW_POPUP));
-        GtkWidget* label = gtk_label_new(nullptr);
-        gtk_widget_set_name(label, "quendal-zoom-level");
-        GObjectPtr<GtkCssProvider> style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(style.get(), overlay_style, -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style.get()),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        gtk_container_add(GTK_CONTAINER(m_zoom_overlay.get()), label);
-        gtk_widget_show(label);
-    }
-    GtkWindow* overlay = GTK_WINDOW(m_zoom_overlay.get());
-    gtk_window_set_transient_for(overlay, GTK_WINDOW(toplevel));
-    gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(overlay))), platform::zoom_percent(m_zoom).c_str());
-    GtkRequisition size{};
-    gtk_widget_get_preferred_size(m_zoom_overlay.get(), nullptr, &size);
-    GtkAllocation place{};
-    gtk_widget_get_allocation(view, &place);
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(window, &x, &y);
-    if (!gtk_widget_get_has_window(view)) {
-        x += place.x;
-        y += place.y;
-    }
-    gtk_window_move(overlay, x + std::max(0, place.width - size.width - overlay_margin), y + overlay_margin / 2);
-    gtk_widget_show(m_zoom_overlay.get());
+    gtk_label_set_text(GTK_LABEL(label), platform::zoom_percent(m_zoom).c_str());
+    gtk_widget_show(label);
     m_zoom_overlay_time = Timeout::start(overlay_ms, on_zoom_overlay_time, this);
 }
 
 void ViewController::on_zoom_overlay_time(gpointer self)
 {
-    if (auto overlay = std::move(static_cast<ViewController*>(self)->m_zoom_overlay))
-        gtk_widget_destroy(overlay.get());
+    if (GtkWidget* label = static_cast<ViewController*>(self)->m_zoom_label.get())
+        gtk_widget_hide(label);
 }
 
 gboolean ViewController::on_scroll(GtkWidget*, GdkEvent* event, gpointer self)
