@@ -89,6 +89,7 @@ public:
     [[noreturn]] void exit_process(int status) override
     {
         std::fflush(nullptr);
+        end_engine_processes();
         std::_Exit(status);
     }
 

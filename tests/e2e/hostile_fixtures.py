@@ -76,7 +76,15 @@ setInterval(function () {{ rep('beat', beat++); }}, {HEARTBEAT_MS});
 """)
 
 QUIET = page("quiet", "<h1>quiet</h1>")
-VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET}
+
+# A script that never yields, once the page has said so.
+SPIN = page("spin", "<h1>spin</h1>", """
+addEventListener('load', function () { setTimeout(function () {
+  repSync('spinning', location.href);
+  for (;;) {}
+}, 100); });
+""")
+VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET, "spin": SPIN}
 
 
 def no_favicon(req):

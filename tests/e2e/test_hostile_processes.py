@@ -4,6 +4,7 @@ each: a page that allocates without end, and pages whose process dies on
 every load. The other rows of the table are in test_hostile_pages.py."""
 
 import os
+import signal
 import sys
 import time
 
@@ -11,8 +12,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
-    view1_document, web_processes)
+    VIEW2, PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, program_tree, pss_mib, rss_mib,
+    serve_pages, view1_document, web_processes)
+from harness import procs  # noqa: E402
+from quendal_ui import LINKS_PAGE, close_with_escape, select_tab  # noqa: E402
 
 # The program's limit for one web process, and how far past it the process may
 # get: the engine looks once a second, so the page below can add a few hundred
@@ -188,9 +191,77 @@ ROWS = [
 ]
 
 
+# --- what is left at exit ---------------------------------------------------------
+
+# Every process the program started is gone this long after the program.
+CHILDREN_GONE_WITHIN = 1.0
+
+
+def stop_engine(names):
+    """Before Esc: SIGSTOP the program's helpers of these kinds (comm)."""
+    def before_exit(case, run):
+        tree = program_tree(run.app)
+        stopped = [p for p, st in tree.items() if st["comm"] in names]
+        case.assertTrue(stopped, f"no process named {names} in the program's tree: {tree}")
+        for pid in stopped:
+            os.kill(pid, signal.SIGSTOP)
+        case.assertTrue(harness.wait_until(
+            lambda: all((procs.read_stat(p) or {}).get("state") == "T" for p in stopped), 5),
+            "the helpers did not stop")
+        run.notes.append(f"stopped {[(p, tree[p]['comm']) for p in stopped]}")
+    return before_exit
+
+
+def hidden_view_spinning(case, run):
+    case.assertIsNotNone(run.wait_report("spinning", 20), "view 2's page never began to spin:\n"
+                         + run.summary())
+    time.sleep(1.0)
+
+
+# (name, what view 2 shows, what is done to the program just before Esc)
+EXIT_ROWS = [
+    ("a script spinning in the hidden view", "spin", hidden_view_spinning),
+    ("web processes and their sandboxes stopped", "quiet",
+     stop_engine(("WebKitWebProces", "bwrap"))),
+    ("network process stopped", "quiet", stop_engine(("WebKitNetworkPr",))),
+]
+
+
 class HostileProcesses(HostileCase):
     def test_hostile_processes(self):
         self.run_table(ROWS)
+
+    def test_children_gone_at_exit(self):
+        for name, view2, before_exit in EXIT_ROWS:
+            with self.subTest(row=name):
+                run = self.start(name, serve_pages({"/": CALM}), VIEW2[view2])
+                try:
+                    self.assertIsNotNone(run.wait_report("loaded", 20), run.summary())
+                    select_tab(run.app, LINKS_PAGE)
+                    before_exit(self, run)
+                    tree = program_tree(run.app)
+                    children = {p: st["start"] for p, st in tree.items() if p != run.app.pid}
+                    self.assertTrue(children, "the program has no child process to watch")
+                    self.assertEqual(close_with_escape(run.app), 0, "Esc did not close the program")
+                    exited = time.monotonic()
+
+                    def left():
+                        return sorted(p for p, start in children.items()
+                                      if procs.pid_alive(p) and procs.read_stat(p)["start"] == start)
+
+                    harness.wait_until(lambda: not left(), CHILDREN_GONE_WITHIN + 2.0, 0.02)
+                    gone_after = time.monotonic() - exited
+                    remaining = {p: tree[p]["comm"] for p in left()}
+                    run.notes.append(f"{len(children)} children; last gone {gone_after:.2f}s after"
+                                     f" the program; still there: {remaining}")
+                    self.assertEqual(remaining, {}, f"{CHILDREN_GONE_WITHIN + 2.0:.0f}s after the"
+                                     " program ended its children still run")
+                    self.assertLessEqual(gone_after, CHILDREN_GONE_WITHIN,
+                                         "the program's children outlived it too long")
+                finally:
+                    run.session.close()
+                    for note in run.notes:
+                        print(f"[{name}] {note}", file=sys.stderr, flush=True)
 
 
 if __name__ == "__main__":
