@@ -24,6 +24,7 @@ struct StatFields {
     int pid = 0;
     int parent = 0;
     std::string_view name;
+    char state = '?'; // 'Z' and 'X': ended, waiting to be reaped
     unsigned long long start = 0;
 };
 
@@ -55,6 +56,8 @@ inline bool parse_stat_fields(std::string_view text, StatFields& out)
         if (end == pos)
             break;
         ++field;
+        if (field == 3)
+            fields.state = text[pos];
         if (field == 4 || field == 22) {
             unsigned long long value = 0;
             for (char c : text.substr(pos, end - pos)) {

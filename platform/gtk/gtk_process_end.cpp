@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,8 +64,7 @@ bool still_there(const Target& target)
     platform::StatFields fields;
     if (got <= 0 || !platform::parse_stat_fields(std::string_view(text, static_cast<std::size_t>(got)), fields))
         return false;
-    const char* state = std::strrchr(text, ')');
-    return fields.start == target.start && state && state[1] == ' ' && state[2] != 'Z' && state[2] != 'X';
+    return fields.start == target.start && fields.state != 'Z' && fields.state != 'X';
 }
 
 void sleep_ms(long ms)

@@ -398,7 +398,7 @@ class Run:
 
 
 class HostileCase(harness.QuendalTestCase):
-    def start(self, label, serve, view2=HEARTBEAT, prepare=None):
+    def start(self, label, serve, view2=HEARTBEAT, prepare=None, env=None):
         s = self.session(label=label)
         run = Run(self, s, serve, view2)
         run.folders = Folders(s)
@@ -410,7 +410,7 @@ class HostileCase(harness.QuendalTestCase):
         self.addCleanup(run.gate.open)
         run.watcher = harness.WindowWatcher(s.display)
         self.addCleanup(run.watcher.close)
-        run.app = self.launch(s, name=label)
+        run.app = self.launch(s, name=label, env=env(s) if callable(env) else env)
         return run
 
     def run_table(self, rows):

@@ -5,8 +5,11 @@ every load. The other rows of the table are in test_hostile_pages.py."""
 
 import os
 import signal
+import subprocess
 import sys
 import time
+from dataclasses import dataclass
+from typing import Callable, Optional
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -200,6 +203,8 @@ CHILDREN_GONE_WITHIN = 1.0
 def stop_engine(names):
     """Before Esc: SIGSTOP the program's helpers of these kinds (comm)."""
     def before_exit(case, run):
+        # Esc goes to a control of the program's own, not to a view whose process is stopped.
+        select_tab(run.app, LINKS_PAGE)
         tree = program_tree(run.app)
         stopped = [p for p, st in tree.items() if st["comm"] in names]
         case.assertTrue(stopped, f"no process named {names} in the program's tree: {tree}")
@@ -218,13 +223,66 @@ def hidden_view_spinning(case, run):
     time.sleep(1.0)
 
 
-# (name, what view 2 shows, what is done to the program just before Esc)
+@dataclass(frozen=True)
+class ExitRow:
+    name: str
+    view2: str                          # what view 2 shows
+    before_exit: Callable               # before_exit(case, run), just before Esc
+    env: Optional[Callable] = None      # env(session): changes to the program's environment
+    prepare: Optional[Callable] = None  # prepare(run), before the program starts
+
+
+def no_session_bus(session):
+    """The program's environment names no bus, and none runs where GLib looks."""
+    empty = os.path.join(session.home, "run-without-bus")
+    os.makedirs(empty, mode=0o700, exist_ok=True)
+    return {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": empty}
+
+
+def bus_for_the_display(run):
+    """What a reader started without a session bus leaves: a bus that
+    dbus-launch started for the display, which the program must use."""
+    with open("/etc/machine-id") as f:
+        machine = f.read().strip()
+    r = subprocess.run(["dbus-launch", f"--autolaunch={machine}", "--binary-syntax", "--close-stderr"],
+                       env=run.session.env(no_session_bus(run.session)), stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=20)
+    run.case.assertEqual(r.returncode, 0, f"dbus-launch failed: {r.stderr!r}")
+
+
+def uses_the_displays_bus(case, run):
+    network = [p for p, st in program_tree(run.app).items() if st["comm"] == "WebKitNetworkPr"]
+    case.assertTrue(network, "the program has no network process")
+    with open(f"/proc/{network[0]}/environ", "rb") as f:
+        env = f.read().split(b"\0")
+    case.assertFalse(b"DBUS_SESSION_BUS_ADDRESS=disabled:" in env,
+                     "the program set aside the bus that runs for its display")
+
+
 EXIT_ROWS = [
-    ("a script spinning in the hidden view", "spin", hidden_view_spinning),
-    ("web processes and their sandboxes stopped", "quiet",
-     stop_engine(("WebKitWebProces", "bwrap"))),
-    ("network process stopped", "quiet", stop_engine(("WebKitNetworkPr",))),
+    ExitRow("a script spinning in the hidden view", "spin", hidden_view_spinning),
+    ExitRow("web processes and their sandboxes stopped", "quiet",
+            stop_engine(("WebKitWebProces", "bwrap"))),
+    ExitRow("network process stopped", "quiet", stop_engine(("WebKitNetworkPr",))),
+    ExitRow("no session bus running", "quiet", lambda case, run: None, no_session_bus),
+    ExitRow("no session bus named, one running for the display", "quiet", uses_the_displays_bus,
+            no_session_bus, bus_for_the_display),
 ]
+
+
+def buses_left(run, since):
+    """Session buses of this desktop started since `since` (clock ticks after
+    boot), other than the session's own, and what started them."""
+    own = run.session.bus.pid
+    found = []
+    for pid in procs.tagged_pids(run.session.tag):
+        st = procs.read_stat(pid)
+        if not st or pid == own or st["start"] < since:
+            continue
+        if st["comm"] == "dbus-launch" or (st["comm"] == "dbus-daemon" and
+                                           "--session" in procs.process_cmdline(pid)):
+            found.append((pid, st["comm"]))
+    return found
 
 
 class HostileProcesses(HostileCase):
@@ -232,22 +290,25 @@ class HostileProcesses(HostileCase):
         self.run_table(ROWS)
 
     def test_children_gone_at_exit(self):
-        for name, view2, before_exit in EXIT_ROWS:
+        for row in EXIT_ROWS:
+            name = row.name
             with self.subTest(row=name):
-                run = self.start(name, serve_pages({"/": CALM}), VIEW2[view2])
+                run = self.start(name, serve_pages({"/": CALM}), VIEW2[row.view2], row.prepare,
+                                 row.env)
                 try:
                     self.assertIsNotNone(run.wait_report("loaded", 20), run.summary())
-                    select_tab(run.app, LINKS_PAGE)
-                    before_exit(self, run)
+                    row.before_exit(self, run)
                     tree = program_tree(run.app)
                     children = {p: st["start"] for p, st in tree.items() if p != run.app.pid}
+                    since = procs.read_stat(run.app.pid)["start"]
                     self.assertTrue(children, "the program has no child process to watch")
                     self.assertEqual(close_with_escape(run.app), 0, "Esc did not close the program")
                     exited = time.monotonic()
 
                     def left():
                         return sorted(p for p, start in children.items()
-                                      if procs.pid_alive(p) and procs.read_stat(p)["start"] == start)
+                                      if (procs.read_stat(p) or {}).get("start") == start
+                                      and procs.pid_alive(p))
 
                     harness.wait_until(lambda: not left(), CHILDREN_GONE_WITHIN + 2.0, 0.02)
                     gone_after = time.monotonic() - exited
@@ -258,6 +319,8 @@ class HostileProcesses(HostileCase):
                                      " program ended its children still run")
                     self.assertLessEqual(gone_after, CHILDREN_GONE_WITHIN,
                                          "the program's children outlived it too long")
+                    self.assertEqual(buses_left(run, since), [],
+                                     "a session bus started for the program outlived it")
                 finally:
                     run.session.close()
                     for note in run.notes:

@@ -30,6 +30,18 @@ TEST(ProcessStat, ReadsWhoAProcessIsEvenWithAHostileName)
     }
 }
 
+TEST(ProcessStat, TellsAnEndedProcessFromARunningOne)
+{
+    for (const char state : {'S', 'R', 'T', 'Z', 'X'}) {
+        std::string line = stat_line(31, "x) Z 1 (", 30, 77);
+        line[line.rfind(')') + 2] = state;
+        StatFields fields;
+        ASSERT_TRUE(parse_stat_fields(line, fields)) << state;
+        EXPECT_EQ(fields.state, state);
+        EXPECT_EQ(fields.start, 77ULL);
+    }
+}
+
 TEST(ProcessStat, RefusesWhatIsNotAWholeLine)
 {
     const std::string whole = stat_line(12, "bwrap", 11, 5000);
