@@ -64,6 +64,7 @@ ViewController::ViewController(EngineShared& shared, WebKitWebView* view, platfo
     g_object_set_data(G_OBJECT(view), controller_key, this);
     apply_common_settings(view);
     connect_view();
+    watch_hangs();
 }
 
 // Every signal of the view, and of what belongs to it for good, is connected
@@ -104,8 +105,9 @@ ViewController::~ViewController()
 {
     *m_alive = false;
     // First of all, nothing of the view's reaches this object any more, whatever
-    // the steps below set off.
+    // the steps below set off; a probe's answer still on its way included.
     m_connections.clear();
+    g_cancellable_cancel(m_probes.get());
     m_home_destroyed.disconnect();
     m_full_screen_deleted.disconnect();
     g_object_set_data(G_OBJECT(m_view.get()), controller_key, nullptr);

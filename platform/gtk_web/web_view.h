@@ -3,6 +3,7 @@
 
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
+#include "platform/hang_watch.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -93,6 +94,14 @@ private:
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
 
+    // A web process that stops answering is ended (web_view_hangs.cpp).
+    void watch_hangs();
+    bool shown() const;
+    bool engine_dialog_up() const;
+    void end_hung_process();
+    static void on_hang_tick(gpointer self);
+    static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer answer);
+
     // Windows that pages open, and full screen (web_view_windows.cpp).
     GtkWidget* open_popup();
     void leave_full_screen();
@@ -118,6 +127,10 @@ private:
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
+
+    platform::HangWatch m_hangs;
+    Timeout m_hang_tick;
+    GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen

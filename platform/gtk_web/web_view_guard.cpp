@@ -65,7 +65,10 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
     //    the reload below is this view's own business.
     if (controller->m_starts)
         controller->m_starts->through(*controller);
-    // 2. A crash reloads the page, unless the page keeps crashing.
+    // 2. The next process owes no answer to the probes the ended one had.
+    controller->m_hangs.process_ended();
+    // 3. A crash reloads the page, unless the page keeps crashing; a process
+    //    that was ended on purpose (a hang) has its own page shown already.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
     if (controller->m_crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {

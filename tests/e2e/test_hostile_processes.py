@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    VIEW2, PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, program_tree, pss_mib, rss_mib,
+    VIEW2, PAGE1_HOST, PAGE2_HOST, HostileCase, Row, cpu_share, kill, page, program_tree, pss_mib, rss_mib,
     serve_pages, view1_document, web_processes)
 from harness import procs  # noqa: E402
 from quendal_ui import LINKS_PAGE, close_with_escape, select_tab  # noqa: E402
@@ -185,7 +185,115 @@ def crash_row(name, kill_after, reloads_expected):
     return Row(name, serve_pages({"/": CRASH_ON_LOAD}), act, view2="quiet")
 
 
+# --- pages that never yield -----------------------------------------------------------
+
+HANG_PAGE_TITLE = "页面无响应"
+# How long a spinning page may keep its process (shown, hidden), and how much
+# later than that its end may be seen: the program looks every 2 s.
+HANG_DEADLINES = {0: 10.0, 1: 30.0}
+HANG_SLACK = 5.0
+# Client coordinates of an empty part of either view.
+EMPTY_IN_VIEW = (444, 560)
+
+
+def spinning_process(case, run):
+    """The program's web process that uses a whole core."""
+    app = run.app
+    before = {p: procs.read_stat(p) for p in web_processes(app)}
+    time.sleep(1.0)
+    ticks = os.sysconf("SC_CLK_TCK")
+    used = {}
+    for p, st in before.items():
+        now = procs.read_stat(p)
+        if st and now and now["start"] == st["start"]:
+            used[p] = (now["ticks"] - st["ticks"]) / ticks
+    busy = [p for p, cores in used.items() if cores > 0.8]
+    case.assertEqual(len(busy), 1, f"one web process should spin: cores used {used}")
+    return busy[0], before[busy[0]]["start"]
+
+
+def hang_row(name, view):
+    """A page that never yields in view 0 (shown) or 1 (hidden): its process is
+    ended after the view's deadline, the program's own page replaces it, and
+    that page's button loads the page again."""
+    host = PAGE1_HOST if view == 0 else PAGE2_HOST
+
+    def serve(run, req):
+        if req.host != PAGE1_HOST or req.path != "/":
+            return None
+        if view == 1:
+            return CALM
+        run.state["served"] = run.state.get("served", 0) + 1
+        return VIEW2["spin"] if run.state["served"] == 1 else CALM
+
+    def page_load(q):
+        return q.host == host and q.path != "/favicon.ico"
+
+    def act(case, run):
+        app = run.app
+        r = run.wait_report_req("spinning", 20)
+        case.assertIsNotNone(r, "the page never began to spin:\n" + run.summary())
+        pid, start = spinning_process(case, run)
+        deadline = HANG_DEADLINES[view]
+        gone = harness.wait_until(lambda: (procs.read_stat(pid) or {}).get("start") != start
+                                  or not procs.pid_alive(pid), deadline + HANG_SLACK + 10, 0.1)
+        took = time.monotonic() - r.time
+        case.assertTrue(gone, f"the spinning web process still runs {took:.0f}s later")
+        run.notes.append(f"spinning process ended {took:.1f}s after the page began to spin")
+        case.assertGreaterEqual(took, deadline - 1.0, "the process was ended before its deadline")
+        case.assertLessEqual(took, deadline + HANG_SLACK, "the process was ended too late")
+        ended_at = time.monotonic()
+
+        select_tab(app, view)
+        doc = harness.wait_until(lambda: view1_document(app), 10, 0.3)
+        case.assertIsNotNone(doc, "the view shows no document")
+        case.assertEqual(doc.name, HANG_PAGE_TITLE, "the view does not show the program's page")
+        case.assertEqual([q.url for q in run.proxy.requests(page_load) if q.time > ended_at - 0.5], [],
+                         "the page was loaded again without the user asking")
+        run.session.screenshot("hang-page")
+        app.activate()
+        app.click(*EMPTY_IN_VIEW)
+        mark = run.proxy.mark()
+        app.key("Tab", "Return")
+        again = run.proxy.wait_for(page_load, 10, mark)
+        case.assertIsNotNone(again, "the page's reload button did not load the page again")
+        if view == 0:
+            case.assertIsNotNone(run.wait_report("loaded", 10, again.seq),
+                                 "the page did not load again")
+    return Row(name, serve, act, view2="spin" if view == 1 else "heartbeat")
+
+
+# A page that waits for the user is not hung, however long the user takes.
+ALERT_HELD_FOR = HANG_DEADLINES[0] + 5.0
+LONG_ALERT = page("long alert", "<h1>long alert</h1>", """
+addEventListener('load', function () { setTimeout(function () {
+  repSync('alerting', 1);
+  alert('read me slowly');
+  repSync('answered', 1);
+}, 200); });
+""")
+
+
+def act_long_alert(case, run):
+    app = run.app
+    case.assertIsNotNone(run.wait_report("alerting", 20), "the page never showed its alert")
+    webs = web_processes(app)
+    time.sleep(ALERT_HELD_FOR)
+    app.key("Return")
+    case.assertIsNotNone(run.wait_report("answered", 5),
+                         f"the alert was not there to answer after {ALERT_HELD_FOR:.0f}s:\n"
+                         + run.summary())
+    case.assertEqual([p for p in webs if p not in web_processes(app)], [],
+                     "a web process ended while its page waited for the user")
+    doc = view1_document(app)
+    case.assertIsNotNone(doc, "view 1 shows no document")
+    case.assertEqual(doc.name, "long alert")
+
+
 ROWS = [
+    hang_row("a script that never yields, shown", 0),
+    Row("an alert left up past the deadline", serve_pages({"/": LONG_ALERT}), act_long_alert),
+    hang_row("a script that never yields, hidden", 1),
     Row("memory hog", serve_hog_once, act_memory_hog),
     # Crashes less than 5 s apart: one reload, then the empty page.
     crash_row("crash on every load, at once", 0.0, 1),
