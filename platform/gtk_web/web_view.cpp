@@ -152,9 +152,18 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
         if (webkit_navigation_action_is_user_gesture(action))
             controller->user_acted();
     }
+    // 2. A page's own document past the size limit is refused before the
+    //    engine takes it in, and a page of ours says why.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!controller->too_large(response))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
-    // 2. The listener's word before the start order's: a navigation it refuses
+    // 3. The listener's word before the start order's: a navigation it refuses
     //    never starts, so it must not be held, nor hold later views back.
     if (controller->m_listener) {
         bool go = false;
@@ -169,7 +178,7 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
             return TRUE;
         }
     }
-    // 3. A later view's first navigation waits for the views before it.
+    // 4. A later view's first navigation waits for the views before it.
     if (controller->m_starts && controller->m_starts->hold(*controller)) {
         controller->m_held_start = GObjectPtr<WebKitPolicyDecision>::share(decision);
         return TRUE;

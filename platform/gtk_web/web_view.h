@@ -12,6 +12,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quendal::gtk {
@@ -101,6 +102,9 @@ private:
     void end_hung_process();
     static void on_hang_tick(gpointer self);
     static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer answer);
+    // A main document past the size limit: true when refused, with a page of ours shown instead.
+    bool too_large(WebKitResponsePolicyDecision* response);
+    static void on_show_too_large(gpointer self);
 
     // Windows that pages open, and full screen (web_view_windows.cpp).
     GtkWidget* open_popup();
@@ -131,6 +135,8 @@ private:
     platform::HangWatch m_hangs;
     Timeout m_hang_tick;
     GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    std::string m_too_large_address;
+    Timeout m_show_too_large;
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen

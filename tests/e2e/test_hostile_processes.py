@@ -290,7 +290,57 @@ def act_long_alert(case, run):
     case.assertEqual(doc.name, "long alert")
 
 
+# --- a document larger than any page ------------------------------------------------
+
+HUGE_BYTES = 2 << 30
+HUGE_WATCHED_FOR = 25.0
+# What the network process may grow to, and what may be fetched of the body.
+NETWORK_PEAK_MIB = 600
+FETCHED_AT_MOST = 512 << 20
+TOO_LARGE_TITLE = "页面过大"
+
+
+def huge_document(run, req):
+    if req.host != PAGE1_HOST or req.path != "/":
+        return None
+    line = b"<p>" + b"x" * ((1 << 20) - 8) + b"</p>\n"
+
+    def body():
+        sent = 0
+        while sent < HUGE_BYTES:
+            piece = line[:HUGE_BYTES - sent]
+            sent += len(piece)
+            run.state["fetched"] = run.state.get("fetched", 0) + len(piece)
+            yield piece
+    return harness.Response(body=body(), length=HUGE_BYTES, content_type="text/html",
+                            headers={"Cache-Control": "no-store"})
+
+
+def act_huge_document(case, run):
+    app = run.app
+    case.assertIsNotNone(run.proxy.wait_for(lambda r: r.host == PAGE1_HOST and r.path == "/", 15),
+                         "the page was never asked for")
+    peak = {}
+    deadline = time.monotonic() + HUGE_WATCHED_FOR
+    while time.monotonic() < deadline:
+        for pid, st in program_tree(app).items():
+            if st["comm"] in ("WebKitNetworkPr", "WebKitWebProces"):
+                peak[st["comm"]] = max(peak.get(st["comm"], 0), rss_mib(pid) or 0)
+        time.sleep(0.2)
+    fetched = run.state.get("fetched", 0)
+    loads = run.page_requests("/")
+    run.notes.append(f"peak RSS {peak} MiB; {fetched >> 20} MiB fetched in {len(loads)} loads")
+    case.assertLess(peak.get("WebKitNetworkPr", 0), NETWORK_PEAK_MIB,
+                    "the network process grew with the document")
+    case.assertLessEqual(fetched, FETCHED_AT_MOST, "the document was fetched on and on")
+    case.assertEqual(len(loads), 1, "the document was loaded again")
+    doc = view1_document(app)
+    case.assertIsNotNone(doc, "view 1 shows no document")
+    case.assertEqual(doc.name, TOO_LARGE_TITLE, "the view does not say why the page is not shown")
+
+
 ROWS = [
+    Row("a 2 GiB text/html document", huge_document, act_huge_document),
     hang_row("a script that never yields, shown", 0),
     Row("an alert left up past the deadline", serve_pages({"/": LONG_ALERT}), act_long_alert),
     hang_row("a script that never yields, hidden", 1),
