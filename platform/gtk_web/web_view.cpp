@@ -86,6 +86,7 @@ void ViewController::connect_view()
     connect(view, "context-menu", G_CALLBACK(on_context_menu));
     connect(view, "script-dialog", G_CALLBACK(on_script_dialog));
     connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated));
+    connect(view, "user-message-received", G_CALLBACK(on_user_message));
     connect(view, "enter-fullscreen", G_CALLBACK(on_enter_full_screen));
     connect(view, "leave-fullscreen", G_CALLBACK(on_leave_full_screen));
     connect(view, "parent-set", G_CALLBACK(on_parent_set));

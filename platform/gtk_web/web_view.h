@@ -4,6 +4,7 @@
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_shared/web_module.h"
 #include "platform/hang_watch.h"
+#include "platform/memory_kills.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -93,6 +94,7 @@ private:
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
 
     // A web process that stops answering is ended (web_view_hangs.cpp).
@@ -130,6 +132,8 @@ private:
     bool m_silent;
     platform::DialogFlood m_dialogs;
     platform::CrashPolicy m_crashes;
+    platform::MemoryKills m_memory_kills;
+    bool m_near_memory_limit = false; // the view's process said so since it started
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
 
     platform::HangWatch m_hangs;

@@ -339,7 +339,37 @@ def act_huge_document(case, run):
     case.assertEqual(doc.name, TOO_LARGE_TITLE, "the view does not say why the page is not shown")
 
 
+# --- a page that outgrows every process it gets ------------------------------------------
+
+def act_memory_hog_every_load(case, run):
+    """The first end for memory is followed by one reload; the second end leaves
+    the view on an empty page, however far apart they are."""
+    app = run.app
+    ended = []
+    deadline = time.monotonic() + 100
+    known = set(web_processes(app))
+    while time.monotonic() < deadline and len(ended) < 2:
+        now = set(web_processes(app))
+        if known - now:
+            ended.append(time.monotonic())
+        known = now
+        for pid in now:
+            if (rss_mib(pid) or 0) > RUNAWAY_MIB:
+                kill(pid)
+                case.fail(f"web process {pid} passed {RUNAWAY_MIB} MiB")
+        time.sleep(0.2)
+    case.assertEqual(len(ended), 2, "the page's process was not ended twice:\n" + run.summary())
+    time.sleep(GIVEN_UP_AFTER)
+    loads = run.page_requests("/")
+    run.notes.append(f"ended {[round(t - ended[0], 1) for t in ended]}s apart; {len(loads)} loads")
+    case.assertEqual(len(loads), 2, "a page ended for its memory twice was loaded again")
+    doc = view1_document(app)
+    case.assertIsNotNone(doc, "view 1 shows no document")
+    case.assertEqual(doc.name, "", "view 1 should show an empty page")
+
+
 ROWS = [
+    Row("memory hog on every load", serve_pages({"/": MEMORY_HOG}), act_memory_hog_every_load),
     Row("a 2 GiB text/html document", huge_document, act_huge_document),
     hang_row("a script that never yields, shown", 0),
     Row("an alert left up past the deadline", serve_pages({"/": LONG_ALERT}), act_long_alert),
