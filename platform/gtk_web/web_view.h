@@ -70,6 +70,9 @@ public:
     bool user_acted_lately() const;
     // The start order lets this view's held first navigation go ahead.
     void release_start();
+    // A dialog the program shows for the page (printing) is up, or no longer:
+    // the page waits for it, and its unanswered probes do not count meanwhile.
+    void set_page_waits_for_dialog(bool waits) { m_page_waits_for_dialog = waits; }
 
 private:
     ViewController(EngineShared& shared, WebKitWebView* view, platform::WebViewListener* listener, bool silent,
@@ -137,6 +140,7 @@ private:
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
 
     platform::HangWatch m_hangs;
+    bool m_page_waits_for_dialog = false;
     Timeout m_hang_tick;
     GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     std::string m_too_large_address;

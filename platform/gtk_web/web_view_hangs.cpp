@@ -56,7 +56,7 @@ void ViewController::on_hang_tick(gpointer self)
     platform::HangWatch& hangs = controller->m_hangs;
     const gint64 now = g_get_monotonic_time();
     hangs.set_shown(controller->shown(), now);
-    hangs.set_dialog_up(controller->engine_dialog_up(), now);
+    hangs.set_dialog_up(controller->m_page_waits_for_dialog || controller->engine_dialog_up(), now);
     if (hangs.hung(now)) {
         controller->end_hung_process();
     } else if (hangs.should_probe()) {
