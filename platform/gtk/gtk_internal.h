@@ -37,6 +37,10 @@ void start_loading_web_engine();
 // Loads the program's CSS once per process.
 void install_style();
 
+// Ends the web engine's helpers shortly after the program has gone, those
+// that would not go by themselves included; call just before exiting.
+void end_engine_processes();
+
 // The directory that holds the running executable.
 std::string executable_directory();
 

@@ -4,9 +4,13 @@
 #include "platform/desktop_address.h"
 #include "platform/gtk/gtk_internal.h"
 
+#include <X11/Xlib.h>
+#include <glib/gstdio.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quendal::gtk {
@@ -14,6 +18,9 @@ namespace {
 
 class GtkPlatform final : public platform::Platform {
 public:
+    // `bus_disabled`: the program itself set the session bus aside (see keep_from_starting_a_bus).
+    explicit GtkPlatform(bool bus_disabled) : m_bus_disabled(bus_disabled) {}
+
     std::string executable_path() override
     {
         g_autofree char* path = g_file_read_link("/proc/self/exe", nullptr);
@@ -89,14 +96,22 @@ public:
     [[noreturn]] void exit_process(int status) override
     {
         std::fflush(nullptr);
+        end_engine_processes();
         std::_Exit(status);
     }
 
     void open_address(std::string_view address) override
     {
         const std::string uri = platform::desktop_uri(address);
+        // The browser gets the environment the program was started with: the
+        // bus this process set aside is not the browser's to go without.
+        GObjectPtr<GAppLaunchContext> launch;
+        if (m_bus_disabled) {
+            launch = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
+            g_app_launch_context_unsetenv(launch.get(), "DBUS_SESSION_BUS_ADDRESS");
+        }
         // Asynchronous: a handler that is slow to start must not freeze the window.
-        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+        g_app_info_launch_default_for_uri_async(uri.c_str(), launch.get(), nullptr, nullptr, nullptr);
     }
 
     std::unique_ptr<platform::Window> create_window(const platform::WindowOptions& options,
@@ -131,9 +146,50 @@ public:
     }
 
 private:
+    bool m_bus_disabled;
     bool m_quit_posted = false;
     int m_quit_code = 0;
 };
+
+// A bus that dbus-launch started for this display before (for a screen reader,
+// say), which GLib would find and use: it owns a selection named for the user
+// and the machine.
+bool display_has_a_bus()
+{
+    g_autofree char* id = nullptr;
+    if (!g_file_get_contents("/etc/machine-id", &id, nullptr, nullptr) &&
+        !g_file_get_contents("/var/lib/dbus/machine-id", &id, nullptr, nullptr))
+        return false;
+    g_strstrip(id);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    g_autofree char* name = g_strdup_printf("_DBUS_SESSION_BUS_SELECTION_%s_%s", g_get_user_name(), id);
+    const Atom selection = XInternAtom(display, name, True);
+    const bool owned = selection != None && XGetSelectionOwner(display, selection) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// With no session bus to find, GLib would start one through dbus-launch the
+// first time anything asks for it (the accessibility bridge does at once), and
+// that bus stays after the program. No bus is started: what uses it here does
+// without (accessibility, with no session for a reader to run in anyway).
+// Only when GLib itself would find none, so that a running bus is always used.
+bool keep_from_starting_a_bus()
+{
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return false;
+    g_autofree char* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    GStatBuf info;
+    if (g_stat(socket, &info) == 0 && S_ISSOCK(info.st_mode))
+        return false;
+    if (display_has_a_bus())
+        return false;
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", TRUE);
+    return true;
+}
 
 } // namespace
 
@@ -151,6 +207,7 @@ std::unique_ptr<platform::Platform> make_platform()
     // A program that places its own window needs X11; on Wayland that is XWayland.
     gdk_set_allowed_backends("x11,*");
     g_set_prgname("quendal");
+    const bool no_bus = keep_from_starting_a_bus();
     // The toolkit's first step opens modules of its own, and the engine's module
     // would hold the loader for as long as it loads; so that step comes first,
     // and the engine loads while the toolkit opens the display and its theme.
@@ -160,7 +217,7 @@ std::unique_ptr<platform::Platform> make_platform()
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
     install_style();
-    return std::make_unique<GtkPlatform>();
+    return std::make_unique<GtkPlatform>(no_bus);
 }
 
 } // namespace quendal::gtk

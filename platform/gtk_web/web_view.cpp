@@ -71,6 +71,7 @@ ViewController::ViewController(EngineShared& shared, WebKitWebView* view, platfo
     g_object_set_data(G_OBJECT(view), controller_key, this);
     apply_common_settings(view);
     connect_view();
+    watch_hangs();
 }
 
 // Every signal of the view, and of what belongs to it for good, is connected
@@ -95,6 +96,7 @@ void ViewController::connect_view()
     connect(view, "script-dialog", G_CALLBACK(on_script_dialog));
     connect(view, "print", G_CALLBACK(on_print));
     connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated));
+    connect(view, "user-message-received", G_CALLBACK(on_user_message));
     connect(view, "enter-fullscreen", G_CALLBACK(on_enter_full_screen));
     connect(view, "leave-fullscreen", G_CALLBACK(on_leave_full_screen));
     connect(view, "parent-set", G_CALLBACK(on_parent_set));
@@ -120,8 +122,9 @@ ViewController::~ViewController()
 {
     *m_alive = false;
     // First of all, nothing of the view's reaches this object any more, whatever
-    // the steps below set off.
+    // the steps below set off; a probe's answer still on its way included.
     m_connections.clear();
+    g_cancellable_cancel(m_probes.get());
     m_home_destroyed.disconnect();
     m_full_screen_deleted.disconnect();
     m_print_dialog_connections.clear();
@@ -170,9 +173,18 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
         if (webkit_navigation_action_is_user_gesture(action))
             controller->user_acted();
     }
+    // 2. A page's own document past the size limit is refused before the
+    //    engine takes it in, and a page of ours says why.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!controller->too_large(response))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
-    // 2. The listener's word before the start order's: a navigation it refuses
+    // 3. The listener's word before the start order's: a navigation it refuses
     //    never starts, so it must not be held, nor hold later views back.
     if (controller->m_listener) {
         bool go = false;
@@ -187,7 +199,7 @@ gboolean ViewController::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
             return TRUE;
         }
     }
-    // 3. A later view's first navigation waits for the views before it.
+    // 4. A later view's first navigation waits for the views before it.
     if (controller->m_starts && controller->m_starts->hold(*controller)) {
         controller->m_held_start = GObjectPtr<WebKitPolicyDecision>::share(decision);
         return TRUE;

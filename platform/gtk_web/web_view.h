@@ -7,6 +7,8 @@
 #include "platform/browse_keys.h"
 #include "platform/find_count.h"
 #include "platform/load_error.h"
+#include "platform/hang_watch.h"
+#include "platform/memory_kills.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -89,6 +91,9 @@ public:
     bool user_acted_lately() const;
     // The start order lets this view's held first navigation go ahead.
     void release_start();
+    // A dialog the program shows for the page (printing) is up, or no longer:
+    // the page waits for it, and its unanswered probes do not count meanwhile.
+    void set_page_waits_for_dialog(bool waits) { m_page_waits_for_dialog = waits; }
 
 private:
     ViewController(EngineShared& shared, WebKitWebView* view, platform::WebViewListener* listener, bool silent,
@@ -121,6 +126,7 @@ private:
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     bool meant_for_page(GdkEvent* event) const;
 
     // Browsing from the keyboard and the mouse (web_view_browse.cpp).
@@ -170,6 +176,15 @@ private:
     void close_print_dialog();
     static void on_print_response(GtkDialog* dialog, gint response, gpointer self);
     static void on_print_dialog_destroyed(GtkWidget*, gpointer self);
+    // A web process that stops answering is ended (web_view_hangs.cpp).
+    void watch_hangs();
+    bool engine_dialog_up() const;
+    void end_hung_process();
+    static void on_hang_tick(gpointer self);
+    static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer answer);
+    // A main document past the size limit: true when refused, with a page of ours shown instead.
+    bool too_large(WebKitResponsePolicyDecision* response);
+    static void on_show_too_large(gpointer self);
 
     // Windows that pages open, and full screen (web_view_windows.cpp).
     GtkWidget* open_popup();
@@ -206,6 +221,8 @@ private:
     platform::FailedLoad m_failed;
     bool m_error_page_loading = false; // the next commit is our error page, not the user moving on
     bool m_tls_failed = false;         // the failure being reported is the certificate's
+    platform::MemoryKills m_memory_kills;
+    bool m_near_memory_limit = false; // the view's process said so since it started
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;
@@ -213,6 +230,13 @@ private:
     // The print dialog this view's page asked for, while it is up, and what it prints.
     GObjectPtr<GtkWidget> m_print_dialog;
     GObjectPtr<WebKitPrintOperation> m_print_operation;
+
+    platform::HangWatch m_hangs;
+    bool m_page_waits_for_dialog = false;
+    Timeout m_hang_tick;
+    GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    std::string m_too_large_address;
+    Timeout m_show_too_large;
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen

@@ -2,6 +2,7 @@
 #include "platform/gtk_web/web_view.h"
 
 #include <string>
+#include <utility>
 
 namespace quendal::gtk {
 
@@ -9,6 +10,7 @@ void ViewController::user_acted()
 {
     m_last_user_action = g_get_monotonic_time();
     m_dialogs.user_acted();
+    m_memory_kills.user_acted();
 }
 
 void ViewController::user_gave_input()
@@ -17,24 +19,6 @@ void ViewController::user_gave_input()
     const gint64 now = g_get_monotonic_time();
     m_window_grant.user_acted(now);
     m_print_grant.user_acted(now);
-}
-
-bool ViewController::shown() const
-{
-    GtkWidget* view = widget();
-    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-    if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_is_drawable(view))
-        return false;
-    GdkWindow* window = gtk_widget_get_window(toplevel);
-    if (!window || (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED))
-        return false;
-    int x = 0;
-    int y = 0;
-    if (!gtk_widget_translate_coordinates(view, toplevel, 0, 0, &x, &y))
-        return false;
-    const GdkRectangle mine{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
-    const GdkRectangle all{0, 0, gtk_widget_get_allocated_width(toplevel), gtk_widget_get_allocated_height(toplevel)};
-    return gdk_rectangle_intersect(&mine, &all, nullptr);
 }
 
 bool ViewController::user_acted_lately() const
@@ -105,9 +89,19 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
     //    the reload below is this view's own business.
     if (controller->m_starts)
         controller->m_starts->through(*controller);
-    // 2. A crash reloads the page, unless the page keeps crashing.
+    // 2. The next process owes no answer to the probes the ended one had, nor
+    //    is it near the memory limit.
+    controller->m_hangs.process_ended();
+    const bool near_memory_limit = std::exchange(controller->m_near_memory_limit, false);
+    // 3. A crash reloads the page, unless the page keeps crashing; a process
+    //    that was ended on purpose (a hang) has its own page shown already.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
+    // 4. A page ended for its memory once more after its reload stays ended.
+    if (near_memory_limit && !controller->m_memory_kills.reload_after_kill()) {
+        webkit_web_view_load_uri(view, "about:blank");
+        return;
+    }
     const char* uri = webkit_web_view_get_uri(view);
     if (controller->m_crashes.on_crash(g_get_monotonic_time()) == platform::CrashPolicy::Action::ShowEmptyPage) {
         // The error page says why the page stopped; it runs nothing of the page's.
@@ -118,6 +112,15 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
         webkit_web_view_load_uri(view, uri);
     else
         webkit_web_view_reload(view);
+}
+
+// The memory watch in the view's web process says the process is near its limit.
+gboolean ViewController::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), "quendal-near-memory-limit") != 0)
+        return FALSE;
+    static_cast<ViewController*>(self)->m_near_memory_limit = true;
+    return TRUE;
 }
 
 namespace {

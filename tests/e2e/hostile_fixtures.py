@@ -87,7 +87,14 @@ afterGo(function () {{
 }});
 """)
 
-VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET, "printing": PRINTING}
+# A script that never yields, once the page has said so.
+SPIN = page("spin", "<h1>spin</h1>", """
+addEventListener('load', function () { setTimeout(function () {
+  repSync('spinning', location.href);
+  for (;;) {}
+}, 100); });
+""")
+VIEW2 = {"heartbeat": HEARTBEAT, "quiet": QUIET, "printing": PRINTING, "spin": SPIN}
 BEATING = {"heartbeat", "printing"}
 
 
@@ -402,7 +409,7 @@ class Run:
 
 
 class HostileCase(harness.QuendalTestCase):
-    def start(self, label, serve, view2=HEARTBEAT, prepare=None):
+    def start(self, label, serve, view2=HEARTBEAT, prepare=None, env=None):
         s = self.session(label=label)
         run = Run(self, s, serve, view2)
         run.folders = Folders(s)
@@ -414,7 +421,7 @@ class HostileCase(harness.QuendalTestCase):
         self.addCleanup(run.gate.open)
         run.watcher = harness.WindowWatcher(s.display)
         self.addCleanup(run.watcher.close)
-        run.app = self.launch(s, name=label)
+        run.app = self.launch(s, name=label, env=env(s) if callable(env) else env)
         return run
 
     def run_table(self, rows):

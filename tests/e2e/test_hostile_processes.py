@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Hostile pages that take down their own web process, one fresh program
-each: a page that allocates without end, and pages whose process dies on
-every load. The other rows of the table are in test_hostile_pages.py.
-A second table spoils what the program keeps between runs: website-data
-folders it cannot use, a second copy on the same folders, a cookie store
-that is no database."""
+each: a page that allocates without end, pages whose process dies on every
+load, scripts that never yield, a document larger than any page; and what is
+left of the program's processes at exit. The other rows of the table are in
+test_hostile_pages.py; the pages and states of the later rows are in
+runaway_fixtures.py. A second table spoils what the program keeps between
+runs: website-data folders it cannot use, a second copy on the same folders,
+a cookie store that is no database."""
 
 import os
 import re
@@ -18,12 +20,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
+from harness import procs  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, pss_mib, rss_mib, serve_pages,
-    view1_document, web_processes)
+    VIEW2, PAGE1_HOST, HostileCase, Row, cpu_share, kill, page, program_tree, pss_mib, rss_mib,
+    serve_pages, view1_document, web_processes)
 from data_fixtures import (  # noqa: E402
     MEMORY_LINE, STORE_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
     close_copy, close_notice, data_folder, found, said, serve_keeper, snapshot, wait_notice)
+from quendal_ui import close_with_escape  # noqa: E402
+from runaway_fixtures import (  # noqa: E402
+    CALM, CHILDREN_GONE_WITHIN, EXIT_ROWS, LONG_ALERT, act_huge_document, act_long_alert,
+    buses_left, hang_row, huge_document)
 
 # The program's limit for one web process, and how far past it the process may
 # get: the engine looks once a second, so the page below can add a few hundred
@@ -51,7 +58,6 @@ function grow() {
 addEventListener('load', function () { setTimeout(grow, 200); });
 """)
 
-CALM = page("calm", "<h1>calm</h1>")
 
 
 def serve_hog_once(run, req):
@@ -190,7 +196,41 @@ def crash_row(name, kill_after, reloads_expected):
     return Row(name, serve_pages({"/": CRASH_ON_LOAD}), act, view2="quiet")
 
 
+# --- a page that outgrows every process it gets ------------------------------------------
+
+def act_memory_hog_every_load(case, run):
+    """The first end for memory is followed by one reload; the second end leaves
+    the view on an empty page, however far apart they are."""
+    app = run.app
+    ended = []
+    deadline = time.monotonic() + 100
+    known = set(web_processes(app))
+    while time.monotonic() < deadline and len(ended) < 2:
+        now = set(web_processes(app))
+        if known - now:
+            ended.append(time.monotonic())
+        known = now
+        for pid in now:
+            if (rss_mib(pid) or 0) > RUNAWAY_MIB:
+                kill(pid)
+                case.fail(f"web process {pid} passed {RUNAWAY_MIB} MiB")
+        time.sleep(0.2)
+    case.assertEqual(len(ended), 2, "the page's process was not ended twice:\n" + run.summary())
+    time.sleep(GIVEN_UP_AFTER)
+    loads = run.page_requests("/")
+    run.notes.append(f"ended {[round(t - ended[0], 1) for t in ended]}s apart; {len(loads)} loads")
+    case.assertEqual(len(loads), 2, "a page ended for its memory twice was loaded again")
+    doc = view1_document(app)
+    case.assertIsNotNone(doc, "view 1 shows no document")
+    case.assertEqual(doc.name, "", "view 1 should show an empty page")
+
+
 ROWS = [
+    Row("memory hog on every load", serve_pages({"/": MEMORY_HOG}), act_memory_hog_every_load),
+    Row("a 2 GiB text/html document", huge_document, act_huge_document),
+    hang_row("a script that never yields, shown", 0),
+    Row("an alert left up past the deadline", serve_pages({"/": LONG_ALERT}), act_long_alert),
+    hang_row("a script that never yields, hidden", 1),
     Row("memory hog", serve_hog_once, act_memory_hog),
     # Crashes less than 5 s apart: one reload, then the error page.
     crash_row("crash on every load, at once", 0.0, 1),
@@ -361,6 +401,43 @@ class HostileProcesses(HostileCase):
 
     def test_website_data(self):
         self.run_table(DATA_ROWS)
+
+    def test_children_gone_at_exit(self):
+        for row in EXIT_ROWS:
+            name = row.name
+            with self.subTest(row=name):
+                run = self.start(name, serve_pages({"/": CALM}), VIEW2[row.view2], row.prepare,
+                                 row.env)
+                try:
+                    self.assertIsNotNone(run.wait_report("loaded", 20), run.summary())
+                    row.before_exit(self, run)
+                    tree = program_tree(run.app)
+                    children = {p: st["start"] for p, st in tree.items() if p != run.app.pid}
+                    since = procs.read_stat(run.app.pid)["start"]
+                    self.assertTrue(children, "the program has no child process to watch")
+                    self.assertEqual(close_with_escape(run.app), 0, "Esc did not close the program")
+                    exited = time.monotonic()
+
+                    def left():
+                        return sorted(p for p, start in children.items()
+                                      if (procs.read_stat(p) or {}).get("start") == start
+                                      and procs.pid_alive(p))
+
+                    harness.wait_until(lambda: not left(), CHILDREN_GONE_WITHIN + 2.0, 0.02)
+                    gone_after = time.monotonic() - exited
+                    remaining = {p: tree[p]["comm"] for p in left()}
+                    run.notes.append(f"{len(children)} children; last gone {gone_after:.2f}s after"
+                                     f" the program; still there: {remaining}")
+                    self.assertEqual(remaining, {}, f"{CHILDREN_GONE_WITHIN + 2.0:.0f}s after the"
+                                     " program ended its children still run")
+                    self.assertLessEqual(gone_after, CHILDREN_GONE_WITHIN,
+                                         "the program's children outlived it too long")
+                    self.assertEqual(buses_left(run, since), [],
+                                     "a session bus started for the program outlived it")
+                finally:
+                    run.session.close()
+                    for note in run.notes:
+                        print(f"[{name}] {note}", file=sys.stderr, flush=True)
 
 
 if __name__ == "__main__":

@@ -71,6 +71,7 @@ class Response:
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
     delay: float = 0.0       # seconds to wait before answering
+    length: int = None       # with a body of chunks (an iterable): the Content-Length sent
 
     @classmethod
     def html(cls, text, status=200, **kw):
@@ -327,10 +328,17 @@ class _Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", resp.content_type)
         for k, v in resp.headers.items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(len(payload)))
+        chunked = not isinstance(payload, (bytes, bytearray))
+        self.send_header("Content-Length", str(resp.length if chunked else len(payload)))
         if self.command == "CONNECT":
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
-        if self.command != "HEAD":
+        if self.command != "HEAD" and not chunked:
             self.wfile.write(payload)
+        elif self.command != "HEAD":
+            try:
+                for chunk in payload:
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                self.close_connection = True
