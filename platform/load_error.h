@@ -16,6 +16,8 @@ enum class LoadFailure {
     TimedOut,
     Certificate,
     ProcessGone,
+    Unresponsive, // the page's process stopped answering and was ended
+    TooLarge,     // the document is larger than a view may take in
     Other,
 };
 
@@ -41,6 +43,10 @@ inline LoadFailureText load_failure_text(LoadFailure failure)
         return {"连接不安全", "该网站的安全证书有问题，页面已停止加载，以保护您的信息。"};
     case LoadFailure::ProcessGone:
         return {"页面反复出错", "显示此页面的进程多次意外退出，页面已停止加载。"};
+    case LoadFailure::Unresponsive:
+        return {"页面无响应", "这个页面很久没有响应，已被停止，以免占用电脑。"};
+    case LoadFailure::TooLarge:
+        return {"页面过大", "这个页面的文件太大，没有载入，以免占满电脑的内存。"};
     case LoadFailure::Other:
         break;
     }
@@ -65,8 +71,24 @@ inline std::string html_escaped(std::string_view text)
     return out;
 }
 
+// How the page's button tries again. A page too large to take in has nothing to try. An ended page is
+// loaded afresh at its address without the fragment: the engine's reload of a page that stands in for an
+// ended one loads nothing, and going to the same address with its fragment would only scroll.
+inline std::string retry_button(LoadFailure failure, std::string_view address)
+{
+    if (failure == LoadFailure::TooLarge)
+        return {};
+    std::string action = "location.reload()";
+    if (failure == LoadFailure::Unresponsive)
+        action = "location.replace(this.dataset.address)";
+    const std::string_view again = failure == LoadFailure::Unresponsive ? address.substr(0, address.find('#'))
+                                                                         : address;
+    return "<button id='reload' autofocus data-address='" + html_escaped(again) + "' onclick='" + action +
+           "'>重新加载</button>";
+}
+
 // A page of its own, with nothing fetched from outside: it must show when there is no network at all. The
-// button is focused, so that Enter alone retries, and it reloads the address the page stands for.
+// button is focused, so that Enter alone retries.
 inline std::string load_failure_page(LoadFailure failure, std::string_view address)
 {
     const LoadFailureText text = load_failure_text(failure);
@@ -86,20 +108,20 @@ inline std::string load_failure_page(LoadFailure failure, std::string_view addre
            "<h1 id='headline'>" + headline + "</h1>"
            "<p id='advice'>" + html_escaped(text.advice) + "</p>"
            "<p class='address' id='address'>" + html_escaped(address) + "</p>"
-           "<button id='reload' autofocus onclick='location.reload()'>重新加载</button>"
-           "</body></html>";
+           + retry_button(failure, address) + "</body></html>";
 }
 
 // Whether a view shows the error page for its address, and so retries by itself when the network comes
 // back. Any other page the view moves to ends it: the user has gone on, and a retry would take them back.
-// A bad certificate or a page that keeps killing its process is not the network's doing: those wait for
-// the user's button.
+// A bad certificate, a page that keeps killing its process, hangs or is too large is not the network's
+// doing: those wait for the user's button.
 class FailedLoad {
 public:
     void failed(std::string address, LoadFailure failure)
     {
         m_address = std::move(address);
-        m_retry = failure != LoadFailure::Certificate && failure != LoadFailure::ProcessGone;
+        m_retry = failure != LoadFailure::Certificate && failure != LoadFailure::ProcessGone &&
+                  failure != LoadFailure::Unresponsive && failure != LoadFailure::TooLarge;
     }
     // A document other than the error page took the view.
     void moved_on() { m_retry = false; }

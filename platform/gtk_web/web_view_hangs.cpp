@@ -9,23 +9,6 @@ namespace {
 
 constexpr guint tick_ms = static_cast<guint>(platform::HangWatch::probe_every / 1000);
 
-// Shown in place of a page whose process was ended; its button loads the page
-// that hung again. The engine's reload of this page would not load it, and a
-// navigation to the page's own address with its fragment would only scroll, so
-// the button goes to the address without it. The address follows the page.
-constexpr const char* hung_page = R"page(<!DOCTYPE html>
-<html lang="zh-CN"><head><meta charset="utf-8"><title>页面无响应</title>
-<style>
-body { font: 15px sans-serif; color: #333; margin: 48px; }
-h1 { font-size: 20px; font-weight: normal; }
-button { font: inherit; padding: 6px 18px; }
-</style></head>
-<body><h1>页面无响应</h1>
-<p>这个页面很久没有响应，已被停止，以免占用电脑。</p>
-<button id="reload" autofocus
- onclick="location.replace(document.getElementById('address').dataset.address.split('#')[0])">重新加载</button>
-)page";
-
 // What a probe carries to its answer: the probe's process and whom to tell.
 struct ProbeAnswer {
     ViewController* controller;
@@ -120,10 +103,7 @@ void ViewController::end_hung_process()
     m_hangs.process_ended();
     // Ended on purpose: the view's crash handler leaves it to the page below.
     webkit_web_view_terminate_web_process(view);
-    g_autofree char* attribute = g_markup_escape_text(hung.c_str(), -1);
-    const std::string page = std::string(hung_page) + "<i id=\"address\" data-address=\"" + attribute +
-                             "\"></i></body></html>\n";
-    webkit_web_view_load_alternate_html(view, page.c_str(), hung.c_str(), nullptr);
+    show_error_page(platform::LoadFailure::Unresponsive, hung);
 }
 
 } // namespace quendal::gtk

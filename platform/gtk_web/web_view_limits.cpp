@@ -1,22 +1,8 @@
-// Main documents too large for a view: refused when their length is announced, and a page of ours in their place.
+// Main documents too large for a view: refused when their length is announced, and the error page in their place.
 #include "platform/document_limit.h"
 #include "platform/gtk_web/web_view.h"
 
 namespace quendal::gtk {
-namespace {
-
-constexpr const char* too_large_page = R"page(<!DOCTYPE html>
-<html lang="zh-CN"><head><meta charset="utf-8"><title>页面过大</title>
-<style>
-body { font: 15px sans-serif; color: #333; margin: 48px; }
-h1 { font-size: 20px; font-weight: normal; }
-</style></head>
-<body><h1>页面过大</h1>
-<p>这个页面的文件太大，没有载入，以免占满电脑的内存。</p>
-</body></html>
-)page";
-
-} // namespace
 
 bool ViewController::too_large(WebKitResponsePolicyDecision* decision)
 {
@@ -37,8 +23,7 @@ bool ViewController::too_large(WebKitResponsePolicyDecision* decision)
 void ViewController::on_show_too_large(gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
-    webkit_web_view_load_alternate_html(controller->m_view.get(), too_large_page,
-                                        controller->m_too_large_address.c_str(), nullptr);
+    controller->show_error_page(platform::LoadFailure::TooLarge, controller->m_too_large_address);
 }
 
 } // namespace quendal::gtk

@@ -13,7 +13,8 @@ namespace {
 const std::vector<LoadFailure> all_failures = {
     LoadFailure::HostNotFound, LoadFailure::ConnectionRefused, LoadFailure::ConnectionReset,
     LoadFailure::ProxyRefused, LoadFailure::TimedOut,          LoadFailure::Certificate,
-    LoadFailure::ProcessGone,  LoadFailure::Other,
+    LoadFailure::ProcessGone,  LoadFailure::Unresponsive,      LoadFailure::TooLarge,
+    LoadFailure::Other,
 };
 
 struct TextCase {
@@ -32,6 +33,8 @@ TEST(LoadFailureText, EachFailureSaysWhatWentWrongInItsOwnWords)
         {LoadFailure::TimedOut, "连接超时", "响应时间过长"},
         {LoadFailure::Certificate, "连接不安全", "安全证书"},
         {LoadFailure::ProcessGone, "页面反复出错", "意外退出"},
+        {LoadFailure::Unresponsive, "页面无响应", "没有响应"},
+        {LoadFailure::TooLarge, "页面过大", "太大"},
         {LoadFailure::Other, "无法打开此页面", "重新加载"},
     };
     std::set<std::string> headlines;
@@ -47,6 +50,8 @@ TEST(LoadFailureText, EachFailureSaysWhatWentWrongInItsOwnWords)
 TEST(LoadFailurePage, NamesTheFailureAndTheAddressAndOffersTheButton)
 {
     for (LoadFailure failure : all_failures) {
+        if (failure == LoadFailure::TooLarge)
+            continue; // nothing to try again: below
         const std::string page = load_failure_page(failure, "http://example.test/a?b=1");
         const auto headline = std::string(load_failure_text(failure).headline);
         EXPECT_NE(page.find("<title>" + headline + "</title>"), std::string::npos) << headline;
@@ -55,6 +60,29 @@ TEST(LoadFailurePage, NamesTheFailureAndTheAddressAndOffersTheButton)
         EXPECT_NE(page.find("<button id='reload' autofocus"), std::string::npos) << headline;
         EXPECT_NE(page.find(">重新加载</button>"), std::string::npos) << headline;
         EXPECT_NE(page.find("<meta charset='utf-8'>"), std::string::npos) << headline;
+    }
+}
+
+TEST(LoadFailurePage, EachButtonTriesTheWayThatWorksForItsFailure)
+{
+    const std::string address = "http://v.test/player/1/?to=38#fr=0005";
+    struct Case {
+        LoadFailure failure;
+        std::string button; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {LoadFailure::ConnectionRefused,
+         "<button id='reload' autofocus data-address='" + address + "' onclick='location.reload()'>重新加载</button>"},
+        {LoadFailure::Unresponsive, "<button id='reload' autofocus data-address='http://v.test/player/1/?to=38'"
+                                    " onclick='location.replace(this.dataset.address)'>重新加载</button>"},
+        {LoadFailure::TooLarge, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string page = load_failure_page(c.failure, address);
+        if (c.button.empty())
+            EXPECT_EQ(page.find("<button"), std::string::npos) << page;
+        else
+            EXPECT_NE(page.find(c.button), std::string::npos) << page;
     }
 }
 
@@ -94,6 +122,7 @@ TEST(FailedLoad, RetriesOnlyWhatTheNetworkCanMend)
         {LoadFailure::ConnectionReset, true}, {LoadFailure::ProxyRefused, true},
         {LoadFailure::TimedOut, true},      {LoadFailure::Other, true},
         {LoadFailure::Certificate, false},  {LoadFailure::ProcessGone, false},
+        {LoadFailure::Unresponsive, false}, {LoadFailure::TooLarge, false},
     };
     for (const auto& c : cases) {
         FailedLoad failed;
