@@ -259,7 +259,9 @@ def buses_left(run, since):
     found = []
     for pid in procs.tagged_pids(run.session.tag):
         st = procs.read_stat(pid)
-        if not st or pid == own or st["start"] < since:
+        # Start times count 10 ms ticks: a bus the test started just before the
+        # program can share its tick, and one the program started comes later.
+        if not st or pid == own or st["start"] <= since:
             continue
         if st["comm"] == "dbus-launch" or (st["comm"] == "dbus-daemon" and
                                            "--session" in procs.process_cmdline(pid)):
