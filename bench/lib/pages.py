@@ -5,7 +5,8 @@ asks the report host for /go2, which the benchmark holds open until the idle
 measurement is over; only then does the page add its looping video, so the
 idle figure is not spoiled by playback. While the video runs, page 2 reports
 its position and decoded frame count once a second, which shows whether the
-engine really played it (a paused or throttled hidden view would not).
+engine really played it (a paused or throttled hidden view would not). The
+key f makes the video full screen, reported as /fullscreen.
 """
 
 import threading
@@ -36,6 +37,9 @@ addEventListener('load',function(){
     box.innerHTML='<video autoplay muted loop width="320" height="240" src="%(video)s"></video>';
     var v=box.firstChild;
     v.addEventListener('playing',function(){report('playing?t='+v.currentTime);},{once:true});
+    // A key press is a user's gesture, which full screen needs.
+    document.addEventListener('keydown',function(e){if(e.key==='f'&&!document.fullscreenElement)v.requestFullscreen();});
+    document.addEventListener('fullscreenchange',function(){if(document.fullscreenElement)report('fullscreen');});
     setInterval(function(){
       var q=v.getVideoPlaybackQuality?v.getVideoPlaybackQuality():{};
       report('vt?t='+v.currentTime+'&frames='+(q.totalVideoFrames||0)+'&dropped='+(q.droppedVideoFrames||0)+

@@ -4,15 +4,20 @@ its own, Esc or the page puts it back where it was, and the main window
 neither moves nor changes size meanwhile; Esc then ends full screen only."""
 
 import os
+import shutil
 import sys
+import tempfile
+import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from quendal_ui import WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab, to_client  # noqa: E402
+from PIL import Image, ImageChops  # noqa: E402
 from web_fixtures import (  # noqa: E402
     serve_start_pages, PLACE_A, PLACE_B, PLACE_D, VIEW_ORIGIN, VIEW_SIZES, at, beacons_during, click_in_view,
-    current_doc,
+    current_doc, make_clip, ranged, wait_beacons,
     other_windows, page, wait_note)
 
 EXIT_PLACE = PLACE_D
@@ -28,8 +33,129 @@ def full_screen_page(view):
             "document.getElementById('clip').addEventListener('click', function (e) {"
             "  e.target.requestFullscreen(); });"))
 
+MEDIA_HOST = "media.test"
+CLIP_PLACE = (0, 80, 320, 240)
+
+
+def playing_page(view):
+    """A moving clip that plays by itself and goes full screen on a click."""
+    return page(f"view{view}", body=at(
+        "video", CLIP_PLACE, f"id='clip' src='http://{MEDIA_HOST}/moving.webm' autoplay muted loop"),
+        script=(
+            "var clip = document.getElementById('clip');"
+            "clip.addEventListener('click', function () { clip.requestFullscreen(); });"
+            "window.extraBeacon = function () {"
+            "  return '&ct=' + clip.currentTime + '&paused=' + clip.paused; };"))
+
+
+def picture_colours(img):
+    """How many colours each cover a twentieth of img: the clip's bars give
+    several, while an empty black (or background-coloured) box gives one."""
+    small = img.resize((64, 48)).quantize(colors=16)
+    return sum(1 for count, _ in small.getcolors() if count >= 64 * 48 // 20)
+
+
+def changed_share(a, b):
+    """The share of pixels that differ between two images of one size."""
+    diff = ImageChops.difference(a, b).convert("L")
+    return sum(diff.histogram()[16:]) / (diff.width * diff.height)
+
+
+def grab(s, name, box):
+    with Image.open(s.screenshot(name)) as im:
+        return im.convert("RGB").crop(box)
+
 
 class FullScreen(harness.QuendalTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.clips_dir = tempfile.mkdtemp(prefix="quendal-fullscreen-")
+        cls.clip = make_clip(os.path.join(cls.clips_dir, "moving.webm"), 40, moving=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.clips_dir, ignore_errors=True)
+        super().tearDownClass()
+
+    def assert_playing(self, s, doc, where):
+        got = beacons_during(s.proxy, "view1", 2.0, doc)
+        self.assertGreaterEqual(len(got), 4, f"{where}: the page hardly reported")
+        played = float(got[-1]["ct"]) - float(got[0]["ct"])
+        elapsed = got[-1]["at"] - got[0]["at"]
+        self.assertEqual(got[-1]["paused"], "false", f"{where}: the video paused")
+        self.assertGreater(played, 0.6 * elapsed, f"{where}: the video played {played:.2f} s in {elapsed:.2f} s")
+
+    def assert_moving_picture(self, s, box, where, timeout=10.0):
+        """Two screenshots of box half a second apart both show a picture, and
+        it moved between them (retried: the first frames take a moment)."""
+        seen = []
+
+        def moving_picture():
+            a = grab(s, f"{where}-a", box)
+            time.sleep(0.5)
+            b = grab(s, f"{where}-b", box)
+            seen.append((picture_colours(a), picture_colours(b), round(changed_share(a, b), 3)))
+            return min(seen[-1][:2]) >= 4 and seen[-1][2] > 0.02
+        self.assertTrue(harness.wait_until(moving_picture, timeout, 0.1),
+                        f"{where}: no moving picture (colours, colours, changed share): {seen}")
+
+    def start_full_screen_video(self):
+        """Page 1 plays the clip in the view, then a click makes it full screen."""
+        s = self.session()
+        s.proxy.route(MEDIA_HOST, "/moving.webm", ranged(self.clip, "video/webm"))
+        serve_start_pages(s.proxy, playing_page)
+        app = self.launch(s)
+        before = app.outer_geometry()
+        doc = current_doc(s.proxy, "view1", 30)
+        self.assertTrue(doc, s.proxy.summary())
+        self.assertTrue(harness.wait_until(
+            lambda: float(wait_beacons(s.proxy, "view1", 1, 0.2, 0, doc)[-1].get("ct", 0)) > 0.5, 20, 0.1),
+            "the video never started")
+        x, y, w, h = CLIP_PLACE
+        ox, oy = app.client_geometry()[:2]
+        in_view = (ox + VIEW_ORIGIN[0] + x, oy + VIEW_ORIGIN[1] + y,
+                   ox + VIEW_ORIGIN[0] + x + w, oy + VIEW_ORIGIN[1] + y + h)
+        self.assert_moving_picture(s, in_view, "in-view-before")
+
+        mark = s.proxy.mark()
+        click_in_view(app, CLIP_PLACE)
+        self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, mark, value="clip"),
+                        "the video never went full screen")
+        full = harness.wait_until(lambda: next(
+            (w for w in other_windows(app) if s.x.client_geometry(w) == (0, 0, *s.screen)), None), 10)
+        self.assertTrue(full, "no full-screen window")
+        return s, app, doc, in_view, before
+
+    def test_full_screen_video_plays_and_comes_back(self):
+        s, app, doc, in_view, before = self.start_full_screen_video()
+        self.assert_playing(s, doc, "full screen")
+        back = s.proxy.mark()
+        s.key("Escape")
+        self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, back, value=""),
+                        "the page still thinks it is full screen")
+        self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10), "full-screen window still there")
+        self.assertEqual(app.settled_outer_geometry(), before, "main window moved")
+        tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
+        self.assertEqual([to_client(app, n.extents) for n in on_screen(app, tree, *WEB_VIEW_ROLES)],
+                         [(*VIEW_ORIGIN, *VIEW_SIZES[1])], tree.describe())
+        # The same document goes on playing, and its picture in the view moves again.
+        self.assert_playing(s, doc, "after full screen")
+        self.assert_moving_picture(s, in_view, "in-view-after")
+        self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
+
+    # Known fault: with software drawing forced (no GPU), a video element that
+    # is itself full screen draws only its box, never a frame (a full-screen
+    # page around the same video draws it). Switching the view's drawing
+    # policy, even for good before full screen, does not change that in this
+    # engine. Drop the marker once the picture shows: it then passes for real.
+    @unittest.expectedFailure
+    def test_full_screen_video_shows_its_picture(self):
+        s, app, doc, in_view, before = self.start_full_screen_video()
+        # The clip is 4:3: whatever the screen's shape, its middle half is picture.
+        sw, sh = s.screen
+        self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
+
     def go_full_screen_and_back(self, s, app, view, what, place, leave):
         name = f"view{view}"
         before = app.outer_geometry()

@@ -211,10 +211,12 @@ def managed_maps(watcher):
 # -- media ------------------------------------------------------------------
 
 
-def make_clip(path, seconds=40, sound=False):
-    """A 320x240 VP8 (with Vorbis sound, if asked) WebM clip of `seconds`."""
+def make_clip(path, seconds=40, sound=False, moving=False):
+    """A 320x240 VP8 (with Vorbis sound, if asked) WebM clip of `seconds`;
+    a moving one scrolls its colour bars, so that every frame differs."""
     fps = 15
-    video = (f"videotestsrc num-buffers={seconds * fps} ! "
+    scroll = " horizontal-speed=8" if moving else ""
+    video = (f"videotestsrc num-buffers={seconds * fps}{scroll} ! "
              f"video/x-raw,width=320,height=240,framerate={fps}/1 ! vp8enc deadline=1 ! mux.")
     audio = (f" audiotestsrc num-buffers={seconds * 10} samplesperbuffer=4410 ! "
              "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.") if sound else ""
