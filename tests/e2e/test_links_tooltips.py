@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness import procs  # noqa: E402
-from links_fixtures import centre, client_image, open_links_page, region  # noqa: E402
+from links_fixtures import centre, open_links_page, region  # noqa: E402
 from PIL import Image  # noqa: E402
 from quendal_ui import PAGE3_BUTTONS, page3_buttons, park_pointer  # noqa: E402
 
