@@ -37,7 +37,7 @@ protected:
     GtkWidget* widget() const { return m_widget.get(); }
     void connect(gpointer instance, const char* signal, GCallback callback, gpointer data)
     {
-        m_connections.emplace_back(instance, g_signal_connect(instance, signal, callback, data));
+        m_connections.push_back(SignalConnection::connect(instance, signal, callback, data));
     }
 
 private:

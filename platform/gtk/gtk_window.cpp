@@ -115,7 +115,7 @@ public:
 private:
     void connect(const char* signal, GCallback callback)
     {
-        m_connections.emplace_back(m_window.get(), g_signal_connect(m_window.get(), signal, callback, this));
+        m_connections.push_back(SignalConnection::connect(m_window.get(), signal, callback, this));
     }
 
     void set_icons(std::span<const std::span<const unsigned char>> icons)

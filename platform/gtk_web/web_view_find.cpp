@@ -14,12 +14,6 @@ constexpr const char* find_bar_style =
 constexpr auto find_options = static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE) |
                               static_cast<guint32>(WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
-void style(GtkWidget* widget, GtkCssProvider* provider)
-{
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 GtkWidget* text_button(const char* label, const char* name, GtkCssProvider* provider)
 {
     GtkWidget* button = gtk_button_new_with_label(label);

@@ -6,6 +6,13 @@
 #include <algorithm>
 
 namespace quendal::gtk {
+
+void style(GtkWidget* widget, GtkCssProvider* provider)
+{
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 namespace {
 
 constexpr const char* bubble_style =
@@ -16,12 +23,6 @@ constexpr const char* bubble_style =
 // character of the bubble's font is about this wide.
 constexpr int char_width_px = 7;
 constexpr std::size_t least_chars = 24;
-
-void style(GtkWidget* widget, GtkCssProvider* provider)
-{
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 } // namespace
 

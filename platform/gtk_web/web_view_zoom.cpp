@@ -98,10 +98,9 @@ void ViewController::make_zoom_label()
     m_zoom_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
     GtkWidget* label = m_zoom_label.get();
     gtk_widget_set_name(label, "quendal-zoom-level");
-    g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(style, overlay_style, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, overlay_style, -1, nullptr);
+    style(label, provider);
     gtk_widget_set_halign(label, GTK_ALIGN_END);
     gtk_widget_set_valign(label, GTK_ALIGN_START);
     gtk_widget_set_margin_end(label, overlay_margin);
