@@ -9,7 +9,10 @@ token in all three.
 
 import json
 import os
+import shutil
+import sqlite3
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -25,7 +28,8 @@ MEMORY_LINE = "website data is kept in memory for this run"
 STORE_LINE = "was not a database: moved aside to "
 
 
-def keeper(token):
+def keeper(token, then=""):
+    """The page of load `token`; `then` is a script run once it has reported."""
     return page(f"keeper {token}", f"<h1>keeper {token}</h1>", f"""
 // Reads the value an earlier run left in IndexedDB and puts this run's in its place.
 function keepInDatabase(token, done) {{
@@ -52,6 +56,7 @@ addEventListener('load', function () {{
   keepInDatabase({token}, function (old) {{
     found.idb = old;
     repSync('found', JSON.stringify(found));
+    {then}
   }});
 }});
 """)
@@ -98,6 +103,20 @@ def found(case, run, after, what):
     case.assertEqual(got["now"], [f"k={token}", f"{token}"],
                      f"{what}: the page could not keep its own cookie and localStorage")
     return got
+
+
+def cookies_in(path):
+    """The cookies in a closed engine's store, read from a copy of its files."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(path + suffix):
+                shutil.copy(path + suffix, os.path.join(tmp, "c.sqlite" + suffix))
+        db = sqlite3.connect(os.path.join(tmp, "c.sqlite"))
+        try:
+            ok = db.execute("PRAGMA integrity_check").fetchone()[0]
+            return ok, db.execute("SELECT name, value FROM moz_cookies").fetchall()
+        finally:
+            db.close()
 
 
 def notices(app):

@@ -347,7 +347,7 @@ class Run:
     case: "HostileCase"
     session: object
     serve: Callable
-    view2: Optional[Response]
+    view2: Optional[Response]           # or a callable(run, req) that answers view 2's requests
     app: object = None
     watcher: object = None
     folders: Folders = None
@@ -360,7 +360,9 @@ class Run:
 
     def answer(self, req):
         if req.host == PAGE2_HOST:
-            return (no_favicon(req) or self.view2) if self.view2 is not None else None
+            if self.view2 is None:
+                return None
+            return no_favicon(req) or (self.view2(self, req) if callable(self.view2) else self.view2)
         return no_favicon(req) or self.serve(self, req)
 
     @property

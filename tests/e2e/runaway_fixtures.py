@@ -137,20 +137,28 @@ FETCHED_AT_MOST = 512 << 20
 TOO_LARGE_TITLE = "页面过大"
 
 
-def huge_document(run, req):
-    if req.host != PAGE1_HOST or req.path != "/":
-        return None
-    line = b"<p>" + b"x" * ((1 << 20) - 8) + b"</p>\n"
+def huge_body(announced, size=HUGE_BYTES, host=PAGE1_HOST, path="/"):
+    """serve() for a text/html document of `size` bytes at host and path (any
+    path for None), its length announced in Content-Length or not at all (sent
+    in chunks). What it has sent is in run.state["fetched"]."""
+    def serve(run, req):
+        if req.host != host or (path is not None and req.path != path):
+            return None
+        line = b"<p>" + b"x" * ((1 << 20) - 8) + b"</p>\n"
 
-    def body():
-        sent = 0
-        while sent < HUGE_BYTES:
-            piece = line[:HUGE_BYTES - sent]
-            sent += len(piece)
-            run.state["fetched"] = run.state.get("fetched", 0) + len(piece)
-            yield piece
-    return harness.Response(body=body(), length=HUGE_BYTES, content_type="text/html",
-                            headers={"Cache-Control": "no-store"})
+        def body():
+            sent = 0
+            while sent < size:
+                piece = line[:size - sent]
+                sent += len(piece)
+                run.state["fetched"] = run.state.get("fetched", 0) + len(piece)
+                yield piece
+        return harness.Response(body=body(), length=size if announced else None,
+                                content_type="text/html", headers={"Cache-Control": "no-store"})
+    return serve
+
+
+huge_document = huge_body(announced=True)
 
 
 def act_huge_document(case, run):

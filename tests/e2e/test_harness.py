@@ -185,6 +185,30 @@ class Proxy(unittest.TestCase):
         self.assertEqual(r.target, "secure.test:443")
         self.assertEqual(r.host, "secure.test")
 
+    def test_bodies_of_pieces_with_and_without_a_length(self):
+        pieces = [b"<p>one</p>", b"", b"<p>two</p>" * 500, b"<p>three</p>"]
+        whole = b"".join(pieces)
+        cases = [
+            # (name, response fields, Content-Length, Transfer-Encoding, connection closed after it)
+            ("announced", {"length": len(whole)}, str(len(whole)), None, False),
+            ("chunked", {}, None, "chunked", False),
+            ("until close", {"until_close": True}, None, None, True),
+        ]
+        for name, fields, length, coding, closed in cases:
+            with self.subTest(body=name):
+                self.proxy.route("pieces.test", "/" + name.replace(" ", "-"),
+                                 lambda req, fields=fields: harness.Response(body=iter(pieces), **fields))
+                conn = http.client.HTTPConnection("127.0.0.1", self.proxy.port, timeout=10)
+                try:
+                    conn.request("GET", "http://pieces.test/" + name.replace(" ", "-"))
+                    r = conn.getresponse()
+                    self.assertEqual(r.getheader("Content-Length"), length)
+                    self.assertEqual(r.getheader("Transfer-Encoding"), coding)
+                    self.assertEqual(r.read(), whole)
+                    self.assertEqual(r.will_close, closed)
+                finally:
+                    conn.close()
+
     def test_wait_for_is_bounded(self):
         t0 = time.monotonic()
         self.assertIsNone(self.proxy.wait_for(lambda r: True, timeout=0.5))

@@ -10,11 +10,8 @@ a cookie store that is no database."""
 
 import os
 import re
-import shutil
-import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,7 +23,7 @@ from hostile_fixtures import (  # noqa: E402
     serve_pages, view1_document, web_processes)
 from data_fixtures import (  # noqa: E402
     MEMORY_LINE, STORE_LINE, another_copy, assert_no_notice, assert_said_once, cache_folder,
-    close_copy, close_notice, data_folder, found, said, serve_keeper, snapshot, wait_notice)
+    close_copy, close_notice, cookies_in, data_folder, found, said, serve_keeper, snapshot, wait_notice)
 from quendal_ui import close_with_escape  # noqa: E402
 from runaway_fixtures import (  # noqa: E402
     CALM, CHILDREN_GONE_WITHIN, EXIT_ROWS, LONG_ALERT, act_huge_document, act_long_alert,
@@ -320,20 +317,6 @@ def act_second_copy(case, run):
 
 
 ASIDE = re.compile(r"^cookies\.sqlite\.corrupt-\d{8}-\d{6}$")
-
-
-def cookies_in(path):
-    """The cookies in a closed engine's store, read from a copy of its files."""
-    with tempfile.TemporaryDirectory() as tmp:
-        for suffix in ("", "-wal", "-shm"):
-            if os.path.exists(path + suffix):
-                shutil.copy(path + suffix, os.path.join(tmp, "c.sqlite" + suffix))
-        db = sqlite3.connect(os.path.join(tmp, "c.sqlite"))
-        try:
-            ok = db.execute("PRAGMA integrity_check").fetchone()[0]
-            return ok, db.execute("SELECT name, value FROM moz_cookies").fetchall()
-        finally:
-            db.close()
 
 
 def act_bad_cookie_store(case, run):

@@ -71,7 +71,11 @@ class Response:
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
     delay: float = 0.0       # seconds to wait before answering
-    length: int = None       # with a body of chunks (an iterable): the Content-Length sent
+    # With a body of pieces (an iterable): the Content-Length sent. None announces no length:
+    # the pieces go in chunked transfer coding, or, with until_close, as they are, and the
+    # body ends when the connection closes.
+    length: int = None
+    until_close: bool = False
 
     @classmethod
     def html(cls, text, status=200, **kw):
@@ -328,17 +332,33 @@ class _Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", resp.content_type)
         for k, v in resp.headers.items():
             self.send_header(k, v)
-        chunked = not isinstance(payload, (bytes, bytearray))
-        self.send_header("Content-Length", str(resp.length if chunked else len(payload)))
-        if self.command == "CONNECT":
+        pieces = not isinstance(payload, (bytes, bytearray))
+        coded = pieces and resp.length is None and not resp.until_close
+        if not pieces:
+            self.send_header("Content-Length", str(len(payload)))
+        elif resp.length is not None:
+            self.send_header("Content-Length", str(resp.length))
+        elif coded:
+            self.send_header("Transfer-Encoding", "chunked")
+        if self.command == "CONNECT" or (pieces and resp.until_close):
             self.send_header("Connection", "close")
             self.close_connection = True
-        self.end_headers()
-        if self.command != "HEAD" and not chunked:
-            self.wfile.write(payload)
-        elif self.command != "HEAD":
-            try:
-                for chunk in payload:
-                    self.wfile.write(chunk)
-            except (BrokenPipeError, ConnectionResetError):
-                self.close_connection = True
+        # A client may have gone while its answer was held or on its way.
+        try:
+            self.end_headers()
+            if self.command == "HEAD":
+                return
+            if not pieces:
+                self.wfile.write(payload)
+                return
+            for piece in payload:
+                if not piece:
+                    continue    # an empty chunk would end the body
+                if coded:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                else:
+                    self.wfile.write(piece)
+            if coded:
+                self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
