@@ -72,6 +72,7 @@ ViewController::ViewController(EngineShared& shared, WebKitWebView* view, platfo
     apply_common_settings(view);
     connect_view();
     watch_hangs();
+    m_shared.network.join(*this);
 }
 
 // Every signal of the view, and of what belongs to it for good, is connected
@@ -124,6 +125,8 @@ ViewController::~ViewController()
     // First of all, nothing of the view's reaches this object any more, whatever
     // the steps below set off; a probe's answer still on its way included.
     m_connections.clear();
+    m_main_document_whole.disconnect();
+    m_shared.network.leave(*this);
     g_cancellable_cancel(m_probes.get());
     m_home_destroyed.disconnect();
     m_full_screen_deleted.disconnect();
@@ -219,11 +222,13 @@ void ViewController::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     // 2. Any document but our error page means the user has moved on: nothing to retry any more.
     if (event == WEBKIT_LOAD_COMMITTED && !std::exchange(controller->m_error_page_loading, false))
         controller->m_failed.moved_on();
-    // 3. A redirect or a committed page both mean that the first request got its
+    // 3. Where the main document stands, should the network process be ended now.
+    controller->follow_main_document(event);
+    // 4. A redirect or a committed page both mean that the first request got its
     //    answer: the next view goes now, not after whatever the listener does.
     if (event != WEBKIT_LOAD_STARTED && controller->m_starts)
         controller->m_starts->through(*controller);
-    // 4. The listener last: what it sets off may destroy the view and this
+    // 5. The listener last: what it sets off may destroy the view and this
     //    controller with it, so nothing of ours runs after it.
     if (!controller->m_listener)
         return;

@@ -9,6 +9,7 @@
 #include "platform/load_error.h"
 #include "platform/hang_watch.h"
 #include "platform/memory_kills.h"
+#include "platform/network_watch.h"
 #include "platform/platform.h"
 #include "platform/web_guard.h"
 #include "platform/web_start_order.h"
@@ -63,9 +64,30 @@ private:
     platform::ZoomLevels m_levels;
 };
 
+// The engine's network process, looked at from a timer and ended past its
+// limit; every view is told, and decides for itself what the end means for it.
+class NetworkWatch {
+public:
+    void join(ViewController& view);
+    void leave(ViewController& view);
+
+private:
+    static void on_look(gpointer self);
+    void look();
+    // Finds the process anew when the one known has ended; false when there is none.
+    bool known_and_running();
+    void end_process(std::uint64_t resident_bytes);
+
+    std::vector<ViewController*> m_views;
+    int m_pid = 0;
+    unsigned long long m_start = 0; // with the pid, which process it is
+    Timeout m_look;
+};
+
 // What the engine's views share. It lives as long as the process.
 struct EngineShared {
     StartQueue starts;
+    NetworkWatch network;
     ZoomStore zoom;
     // The controllers of the windows that pages opened, each destroyed with its window.
     std::list<std::unique_ptr<ViewController>> popups;
@@ -91,6 +113,8 @@ public:
     bool user_acted_lately() const;
     // The start order lets this view's held first navigation go ahead.
     void release_start();
+    // The program has just ended the engine's network process, which held too much.
+    void network_process_ended();
     // A dialog the program shows for the page (printing) is up, or no longer:
     // the page waits for it, and its unanswered probes do not count meanwhile.
     void set_page_waits_for_dialog(bool waits) { m_page_waits_for_dialog = waits; }
@@ -179,12 +203,16 @@ private:
     // A web process that stops answering is ended (web_view_hangs.cpp).
     void watch_hangs();
     bool engine_dialog_up() const;
-    void end_hung_process();
+    // Ends the page's web process on purpose, with our page saying why in its place.
+    void end_page(platform::LoadFailure why);
     static void on_hang_tick(gpointer self);
     static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer answer);
     // A main document past the size limit: true when refused, with a page of ours shown instead.
     bool too_large(WebKitResponsePolicyDecision* response);
     static void on_show_too_large(gpointer self);
+    // How far the main document has come, for when the network process is ended.
+    void follow_main_document(WebKitLoadEvent event);
+    static void on_main_document_whole(WebKitWebResource*, gpointer self);
 
     // Windows that pages open, and full screen (web_view_windows.cpp).
     GtkWidget* open_popup();
@@ -237,6 +265,8 @@ private:
     GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     std::string m_too_large_address;
     Timeout m_show_too_large;
+    platform::NetworkCuts m_network_cuts;
+    SignalConnection m_main_document_whole; // the main resource of the load in flight
 
     GObjectPtr<GtkWidget> m_popup_window; // the window a page opened this view in
     GtkWidget* m_home = nullptr;          // the view's container outside full screen

@@ -57,6 +57,16 @@ bool is_network_failure(const GError* error)
            (error->code == WEBKIT_NETWORK_ERROR_FAILED || error->code == WEBKIT_NETWORK_ERROR_TRANSPORT);
 }
 
+// A load that stopped for a reason of its own, rather than being cancelled or refused on purpose.
+bool cut_short(const GError* error)
+{
+    if (!error || error->domain == WEBKIT_POLICY_ERROR)
+        return false;
+    if (error->domain == G_IO_ERROR)
+        return error->code != G_IO_ERROR_CANCELLED;
+    return error->domain != WEBKIT_NETWORK_ERROR || error->code != WEBKIT_NETWORK_ERROR_CANCELLED;
+}
+
 } // namespace
 
 gboolean ViewController::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
@@ -66,8 +76,23 @@ gboolean ViewController::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* 
     // 1. A failure is the first request's answer too: the next view goes now.
     if (controller->m_starts)
         controller->m_starts->through(*controller);
-    // 2. The program's own page in place of the engine's line.
+    // 2. A load that the end of the network process cut is loaded again, once.
     const bool tls = std::exchange(controller->m_tls_failed, false);
+    using AfterFailure = platform::NetworkCuts::AfterFailure;
+    switch (cut_short(error) ? controller->m_network_cuts.load_failed() : AfterFailure::AsUsual) {
+    case AfterFailure::AsUsual:
+        break;
+    case AfterFailure::Reload:
+        if (address && *address) {
+            webkit_web_view_load_uri(controller->m_view.get(), address);
+            return TRUE;
+        }
+        break;
+    case AfterFailure::TooLarge:
+        controller->show_error_page(platform::LoadFailure::TooLarge, address && *address ? address : "about:blank");
+        return TRUE;
+    }
+    // 3. The program's own page in place of the engine's line.
     if (!error || !address || !*address || !(tls || is_network_failure(error)))
         return FALSE;
     controller->show_error_page(failure_of(error, address, tls), address);

@@ -11,6 +11,7 @@ void ViewController::user_acted()
     m_last_user_action = g_get_monotonic_time();
     m_dialogs.user_acted();
     m_memory_kills.user_acted();
+    m_network_cuts.user_acted();
 }
 
 void ViewController::user_gave_input()

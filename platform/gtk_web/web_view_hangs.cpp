@@ -41,7 +41,7 @@ void ViewController::on_hang_tick(gpointer self)
     hangs.set_shown(controller->shown(), now);
     hangs.set_dialog_up(controller->m_page_waits_for_dialog || controller->engine_dialog_up(), now);
     if (hangs.hung(now)) {
-        controller->end_hung_process();
+        controller->end_page(platform::LoadFailure::Unresponsive);
     } else if (hangs.should_probe()) {
         auto* answer = new ProbeAnswer{controller, hangs.probe_sent(now)};
         webkit_web_view_evaluate_javascript(controller->m_view.get(), "0", -1, nullptr, nullptr,
@@ -95,15 +95,15 @@ bool ViewController::engine_dialog_up() const
     return found;
 }
 
-void ViewController::end_hung_process()
+void ViewController::end_page(platform::LoadFailure why)
 {
     WebKitWebView* view = m_view.get();
     const char* uri = webkit_web_view_get_uri(view);
-    const std::string hung = uri && *uri ? uri : "about:blank";
+    const std::string ended = uri && *uri ? uri : "about:blank";
     m_hangs.process_ended();
     // Ended on purpose: the view's crash handler leaves it to the page below.
     webkit_web_view_terminate_web_process(view);
-    show_error_page(platform::LoadFailure::Unresponsive, hung);
+    show_error_page(why, ended);
 }
 
 } // namespace quendal::gtk

@@ -1,4 +1,5 @@
-// Main documents too large for a view: refused when their length is announced, and the error page in their place.
+// Main documents too large for a view: refused when their length is announced, cut off with the network
+// process when they come without one, and the error page in their place.
 #include "platform/document_limit.h"
 #include "platform/gtk_web/web_view.h"
 
@@ -24,6 +25,50 @@ void ViewController::on_show_too_large(gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
     controller->show_error_page(platform::LoadFailure::TooLarge, controller->m_too_large_address);
+}
+
+// The engine counts no bytes of a document for us (its resource's "received-data" is never emitted), but
+// its main resource says when it is whole.
+void ViewController::follow_main_document(WebKitLoadEvent event)
+{
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        m_main_document_whole.disconnect();
+        m_network_cuts.load_started();
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
+        WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+        using Length = platform::NetworkCuts::Length;
+        m_network_cuts.committed(response && webkit_uri_response_get_content_length(response) > 0 ? Length::Announced
+                                                                                                  : Length::Unknown);
+        if (resource)
+            m_main_document_whole =
+                SignalConnection::connect(resource, "finished", G_CALLBACK(on_main_document_whole), this);
+        break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+        m_main_document_whole.disconnect();
+        m_network_cuts.load_finished();
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    }
+}
+
+void ViewController::on_main_document_whole(WebKitWebResource*, gpointer self)
+{
+    auto* controller = static_cast<ViewController*>(self);
+    controller->m_network_cuts.document_whole();
+    controller->m_main_document_whole.disconnect();
+}
+
+void ViewController::network_process_ended()
+{
+    // The page's process would go on taking in what it has of the document, hung meanwhile, and holds
+    // a good part of it: it is ended too, with our page in its place.
+    if (m_network_cuts.network_ended() == platform::NetworkCuts::Verdict::Blamed)
+        end_page(platform::LoadFailure::TooLarge);
 }
 
 } // namespace quendal::gtk

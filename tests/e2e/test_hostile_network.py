@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""A main document that never ends and announces no length, one fresh program
+a row: the engine's network process keeps what the page cannot take in, so the
+program ends that process past its limit. The view of the document shows why
+it stopped and is not loaded again; a load of the other view that the end cut
+is loaded again; the cookies the network process wrote are still there in the
+next run."""
+
+import os
+import sys
+import threading
+import time
+from dataclasses import dataclass
+from typing import Callable
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from data_fixtures import another_copy, close_copy, cookies_in, data_folder, found, keeper  # noqa: E402
+from hostile_fixtures import (  # noqa: E402
+    HEARTBEAT, PAGE1_HOST, PAGE2_HOST, HostileCase, kill, program_tree, rss_mib,
+    serve_pages, view1_document)
+from quendal_ui import select_tab  # noqa: E402
+from runaway_fixtures import TOO_LARGE_TITLE, huge_body  # noqa: E402
+
+# The program's limit for the network process, and how far past it the process
+# may be seen: near the limit the program looks every 100 ms, and this test
+# reads a little later than the program does.
+LIMIT_MIB = 1024
+PEAK_ALLOWED_MIB = LIMIT_MIB + 256
+# A network process this large is ended by the test itself, whatever the program does.
+RUNAWAY_MIB = 3072
+# More than any network process should hold, sent in chunks without a length.
+ENDLESS_BYTES = 4 << 30
+ENDED_WITHIN = 30.0
+# How long after the end a reload of the document would have come.
+QUIET_AFTER_END = 4.0
+SAID = "quendal: the network process held "
+
+VIEW2_PATH = "/player/180795835/"
+ENDLESS_AT = {0: (PAGE1_HOST, "/"), 1: (PAGE2_HOST, VIEW2_PATH)}
+
+
+def network_processes(app):
+    """{pid: start} of the program's network processes that still run."""
+    return {p: st["start"] for p, st in program_tree(app).items() if st["comm"] == "WebKitNetworkPr"}
+
+
+def watch_network(case, run, within=ENDED_WITHIN):
+    """Samples the network process until the program ends it, or `within`
+    passes: (its peak RSS in MiB, when it was seen gone or None). Sets
+    run.state["network ended"] then."""
+    peak, first, ended = 0.0, None, None
+    deadline = time.monotonic() + within
+    while time.monotonic() < deadline:
+        nets = network_processes(run.app)
+        if first is None and nets:
+            first = next(iter(nets.items()))
+        if first is not None and nets.get(first[0]) != first[1]:
+            ended = time.monotonic()
+            break
+        for pid in nets:
+            rss = rss_mib(pid) or 0
+            peak = max(peak, rss)
+            if rss > RUNAWAY_MIB:
+                kill(pid)
+                case.fail(f"the network process reached {rss:.0f} MiB and was still running;"
+                          " the test ended it")
+        time.sleep(0.1)
+    run.state["network ended"].set()
+    run.notes.append(f"network process: peak RSS {peak:.0f} MiB, "
+                     + (f"ended {ended - run.state['asked']:.1f}s after the document was asked for"
+                        if ended else f"still running after {within:.0f}s")
+                     + f"; {run.state.get('fetched', 0) >> 20} MiB of the document sent")
+    case.assertIsNotNone(first, "the program has no network process")
+    return peak, ended
+
+
+def assert_ended_in_bounds(case, run, peak, ended):
+    case.assertLess(peak, PEAK_ALLOWED_MIB, "the network process grew with the document")
+    case.assertIsNotNone(ended, f"the network process was not ended within {ENDED_WITHIN:.0f}s")
+    said = [line for line in run.app.log_text().splitlines() if line.startswith(SAID)]
+    case.assertEqual(len(said), 1, f"the program should say once why it ended the network process: {said}")
+
+
+def shows(case, run, view, title, what):
+    select_tab(run.app, view)
+
+    def titled():
+        doc = view1_document(run.app)
+        return doc is not None and doc.name == title
+
+    if not harness.wait_until(titled, 10, 0.3):
+        doc = view1_document(run.app)
+        case.fail(f"{what} shows {doc.name if doc else 'no document'!r}, not {title!r}")
+
+
+def asked_for(run, host, path):
+    return run.proxy.requests(lambda q: q.host == host and q.path == path)
+
+
+def act_endless(view):
+    """The endless document in `view` (0 shown, 1 hidden), a heartbeat in the other."""
+    host, path = ENDLESS_AT[view]
+
+    def act(case, run):
+        r = run.proxy.wait_for(lambda q: q.host == host and q.path == path, 20)
+        case.assertIsNotNone(r, "the document was never asked for:\n" + run.summary())
+        run.state["asked"] = r.time
+        peak, ended = watch_network(case, run)
+        assert_ended_in_bounds(case, run, peak, ended)
+        time.sleep(QUIET_AFTER_END)
+        case.assertEqual(len(asked_for(run, host, path)), 1, "the document was loaded again")
+        shows(case, run, view, TOO_LARGE_TITLE, f"view {view + 1}")
+    return act
+
+
+def held_until_the_end(run, req):
+    """View 2's page: its first load waits for the network process's end (it
+    is cut by it), later ones are answered at once."""
+    if req.path != VIEW2_PATH:
+        return None
+    run.state["view 2 asked"] = run.state.get("view 2 asked", 0) + 1
+    if run.state["view 2 asked"] == 1:
+        run.state["network ended"].wait(ENDED_WITHIN + 10)
+        time.sleep(0.5)
+    return HEARTBEAT
+
+
+def act_other_view_cut(case, run):
+    r = run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/", 20)
+    case.assertIsNotNone(r, "the document was never asked for:\n" + run.summary())
+    run.state["asked"] = r.time
+    case.assertIsNotNone(run.proxy.wait_for(lambda q: q.host == PAGE2_HOST and q.path == VIEW2_PATH, 20),
+                         "view 2's page was never asked for")
+    peak, ended = watch_network(case, run)
+    assert_ended_in_bounds(case, run, peak, ended)
+    beat = run.proxy.wait_for(lambda q: q.path == "/beat" and q.time > ended, 15)
+    case.assertIsNotNone(beat, "view 2's page did not load after its load was cut:\n" + run.summary())
+    time.sleep(QUIET_AFTER_END)
+    run.notes.append(f"view 2 beat {beat.time - ended:.1f}s after the end")
+    case.assertEqual(len(asked_for(run, PAGE2_HOST, VIEW2_PATH)), 2,
+                     "view 2's page should be asked for twice: the load cut, and its one reload")
+    case.assertEqual(len(asked_for(run, PAGE1_HOST, "/")), 1, "view 1's document was loaded again")
+    shows(case, run, 0, TOO_LARGE_TITLE, "view 1")
+
+
+# The keeper page sets its cookie, then goes to the endless document on the test's word.
+GO_ENDLESS = "afterGo(function () { location = '/endless'; });"
+
+
+def serve_keeper_then_endless(run, req):
+    if req.host != PAGE1_HOST:
+        return None
+    if req.path == "/endless":
+        return run.state["endless"](run, req)
+    if req.path != "/":
+        return None
+    run.state["token"] = run.state.get("token", 0) + 1
+    return keeper(run.state["token"], GO_ENDLESS if run.state["token"] == 1 else "")
+
+
+def act_cookie_kept(case, run):
+    first = run.app
+    a = found(case, run, 0, "before the end")
+    run.gate.open()
+    r = run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/endless", 15)
+    case.assertIsNotNone(r, "the page never went to the endless document:\n" + run.summary())
+    run.state["asked"] = r.time
+    peak, ended = watch_network(case, run)
+    assert_ended_in_bounds(case, run, peak, ended)
+    shows(case, run, 0, TOO_LARGE_TITLE, "view 1")
+    close_copy(case, run, first, "the run with the end")
+    store = os.path.join(data_folder(run), "cookies.sqlite")
+    case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]),
+                     "the cookie store after the network process was ended")
+    second, b = another_copy(case, run, "the next run")
+    case.assertEqual(b["cookie"], str(a["token"]), "the cookie set before the end was lost")
+    run.app = second
+
+
+@dataclass(frozen=True)
+class NetRow:
+    name: str
+    serve: Callable       # serve(run, req) for view 1's host
+    view2: object         # view 2's answer: a Response, or a callable(run, req)
+    act: Callable
+
+
+ENDLESS = huge_body(announced=False, size=ENDLESS_BYTES)
+ROWS = [
+    NetRow("a document without end in the view shown", ENDLESS, HEARTBEAT, act_endless(0)),
+    NetRow("a document without end in the hidden view", serve_pages({"/": HEARTBEAT}),
+           huge_body(announced=False, size=ENDLESS_BYTES, host=PAGE2_HOST, path=VIEW2_PATH), act_endless(1)),
+    NetRow("the other view's page on its way at the end", ENDLESS, held_until_the_end, act_other_view_cut),
+    NetRow("a cookie kept before the end", serve_keeper_then_endless, HEARTBEAT, act_cookie_kept),
+]
+
+
+class HostileNetwork(HostileCase):
+    def test_document_without_end(self):
+        for row in ROWS:
+            with self.subTest(row=row.name):
+                t0 = time.monotonic()
+                ended = threading.Event()
+                self.addCleanup(ended.set)
+
+                def prepare(run, ended=ended):
+                    run.state["network ended"] = ended
+                    run.state["endless"] = huge_body(announced=False, size=ENDLESS_BYTES, path="/endless")
+                run = self.start(row.name, row.serve, row.view2, prepare)
+                try:
+                    row.act(self, run)
+                finally:
+                    ended.set()
+                    with self.subTest(row=row.name, check="program still standing"):
+                        self.assert_still_standing(run)
+                    run.gate.open()
+                    run.session.close()
+                    run.notes.append(f"row took {time.monotonic() - t0:.0f}s")
+                    for note in run.notes:
+                        print(f"[{row.name}] {note}", file=sys.stderr, flush=True)
+
+
+if __name__ == "__main__":
+    harness.main()
