@@ -10,7 +10,8 @@ namespace {
 
 // A hidden page's view is parked outside the window instead of being unmapped:
 // the engine pauses muted video and throttles timers in unmapped views, and a
-// page the user left must keep playing and loading.
+// page the user left must keep playing and loading. The view is told, so that
+// it spares the drawing that nobody sees.
 constexpr int parking_offset = -30000;
 
 // The notice about website data stays this long unless the user closes it first.
@@ -78,6 +79,7 @@ public:
         }
         gtk_widget_show(m_view->widget());
         gtk_fixed_put(parent, m_host.get(), parking_offset, options.place.top);
+        m_view->set_parked(true);
         set_control_tag(m_host.get(), options.tag);
         gtk_widget_show(m_host.get());
     }
@@ -98,6 +100,7 @@ public:
             return;
         m_shown = shown;
         gtk_fixed_move(m_parent, m_host.get(), shown ? m_place.left : parking_offset, m_place.top);
+        m_view->set_parked(!shown);
     }
     bool is_shown() const override { return m_shown; }
     // Focus given to the host goes straight on to the page.

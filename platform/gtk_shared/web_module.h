@@ -20,6 +20,9 @@ class WebView {
 public:
     virtual ~WebView() = default;
     virtual GtkWidget* widget() const = 0;
+    // The host parks the view of a page that is not shown outside its window, still mapped and at its
+    // size, and brings it back when the page is shown.
+    virtual void set_parked(bool parked) = 0;
 };
 
 class WebEngine {

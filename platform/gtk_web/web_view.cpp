@@ -49,6 +49,7 @@ std::unique_ptr<ViewController> ViewController::make_page(EngineShared& shared, 
         return nullptr;
     std::unique_ptr<ViewController> controller(new ViewController(shared, view, &listener, options.silent, {}));
     controller->m_starts = &shared.starts;
+    shared.pages.push_back(controller.get());
     // The engine has no offline mode, so the offline flag asks for nothing here.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     const double factor = text_factor[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))];
@@ -131,6 +132,7 @@ ViewController::~ViewController()
     m_home_destroyed.disconnect();
     m_full_screen_deleted.disconnect();
     m_print_dialog_connections.clear();
+    std::erase(m_shared.pages, this);
     g_object_set_data(G_OBJECT(m_view.get()), controller_key, nullptr);
     // A view that goes before its turn starts nothing, and holds nobody back.
     if (auto held = std::move(m_held_start))

@@ -91,6 +91,8 @@ struct EngineShared {
     ZoomStore zoom;
     // The controllers of the windows that pages opened, each destroyed with its window.
     std::list<std::unique_ptr<ViewController>> popups;
+    // The controllers of the pages' views, which their hosts own.
+    std::vector<ViewController*> pages;
 };
 
 class ViewController final : public WebView {
@@ -104,6 +106,7 @@ public:
     ViewController& operator=(const ViewController&) = delete;
 
     GtkWidget* widget() const override { return GTK_WIDGET(m_view.get()); }
+    void set_parked(bool parked) override;
 
     // The controller of a view of ours, found from the engine's objects that
     // name only the view; nullptr for any other view.
@@ -226,6 +229,9 @@ private:
     static void on_parent_set(GtkWidget*, GtkWidget*, gpointer self);
     static void on_home_destroyed(GtkWidget* home, gpointer self);
 
+    // A parked view draws less (web_view_parking.cpp).
+    void apply_parking();
+
     EngineShared& m_shared;
     GObjectPtr<WebKitWebView> m_view;
     platform::WebViewListener* m_listener; // none for a popup's view
@@ -277,6 +283,11 @@ private:
     GtkWidget* m_find_count_label = nullptr;
     platform::FindCount m_find_count;
     GObjectPtr<GtkWidget> m_full_screen;  // the window the view fills while full screen
+    bool m_parked = false; // a page's view, while its page is not shown
+    struct StyleSheetUnref {
+        void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
+    };
+    std::unique_ptr<WebKitUserStyleSheet, StyleSheetUnref> m_parked_style; // in the view's content while parked
 
     // False once the destructor has begun; see tell().
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

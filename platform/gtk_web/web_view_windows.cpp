@@ -27,6 +27,8 @@ GtkWidget* ViewController::open_popup()
     // when the window is (on_popup_window_destroyed).
     m_shared.popups.push_back(
         std::unique_ptr<ViewController>(new ViewController(m_shared, view, nullptr, false, std::move(window))));
+    // The window shares this view's user content from now on.
+    apply_parking();
     // The overlay gives the page's own overlays their place over the view.
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(container), overlay);
@@ -64,7 +66,11 @@ void ViewController::on_close(WebKitWebView*, gpointer self)
 void ViewController::on_popup_window_destroyed(GtkWidget*, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
-    controller->m_shared.popups.remove_if([controller](const auto& popup) { return popup.get() == controller; });
+    EngineShared& shared = controller->m_shared;
+    shared.popups.remove_if([controller](const auto& popup) { return popup.get() == controller; });
+    // A parked view that this window shared its user content with may be spared drawing again.
+    for (ViewController* page : shared.pages)
+        page->apply_parking();
 }
 
 // Closing the full-screen window (Alt+F4, the window manager) ends full screen;
@@ -103,6 +109,7 @@ gboolean ViewController::on_enter_full_screen(WebKitWebView*, gpointer self)
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_window_present(window);
     gtk_widget_grab_focus(widget);
+    controller->apply_parking();
     // The window is ours, so the engine must not make the program's main window full screen.
     return TRUE;
 }
@@ -124,6 +131,7 @@ void ViewController::leave_full_screen()
     if (m_home)
         gtk_container_add(GTK_CONTAINER(m_home), view);
     gtk_widget_destroy(window.get());
+    apply_parking();
     if (m_home) {
         gtk_widget_show(view);
         GtkWidget* toplevel = gtk_widget_get_toplevel(m_home);

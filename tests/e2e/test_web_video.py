@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Video on a page that is not shown keeps playing, muted or with sound (the
-machine has no sound device; the clock still has to run)."""
+machine has no sound device; the clock still has to run), however often the
+pages are switched; a window that such a page opened still shows its video."""
 
 import os
 import shutil
@@ -12,8 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import LINKS_PAGE, close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    serve_start_pages, PLACE_A, at, beacons_during, click_in_view, current_doc, make_clip, page, ranged,
-    wait_beacons)
+    serve_start_pages, BEACON_MS, PLACE_A, VIEW_SIZES, at, beacons_during, click_in_view, current_doc, make_clip,
+    page, ranged, wait_beacons, wait_other_windows)
 
 MEDIA_HOST = "media.test"
 CLIP_SECONDS = 40
@@ -22,7 +23,9 @@ WATCH = 4.0
 
 def video_page(view, sound):
     """Muted: plays by itself. With sound: the engine lets only a user's click
-    start it, so the page has a play button."""
+    start it, so the page has a play button. Each beacon also says the page's
+    layout viewport, how many resize events it saw and how the video is drawn.
+    `view` is a view's number, or the name of a page in a window of its own."""
     clip = "sound.webm" if sound else "silent.webm"
     attrs = f"id='v' src='http://{MEDIA_HOST}/{clip}' preload='auto'"
     attrs += "" if sound else " autoplay muted"
@@ -30,10 +33,14 @@ def video_page(view, sound):
     if sound:
         body += at("button", PLACE_A,
                    "onclick=\"var v = document.getElementById('v'); v.muted = false; v.play()\"", "play")
-    return page(f"view{view}", body=body, script=(
+    return page(view if isinstance(view, str) else f"view{view}", body=body, script=(
+        "var resizes = 0; window.addEventListener('resize', function () { resizes++; });"
         "window.extraBeacon = function () { var v = document.getElementById('v');"
         " return '&ct=' + v.currentTime + '&paused=' + v.paused + '&muted=' + v.muted +"
-        " '&dur=' + v.duration + '&err=' + (v.error ? v.error.code : 0); };"))
+        " '&dur=' + v.duration + '&err=' + (v.error ? v.error.code : 0) +"
+        " '&iw=' + innerWidth + '&ih=' + innerHeight + '&resizes=' + resizes +"
+        " '&drawn=' + [getComputedStyle(v).visibility, getComputedStyle(v).opacity,"
+        " Math.round(v.getBoundingClientRect().width), Math.round(v.getBoundingClientRect().height)]; };"))
 
 
 class HiddenVideo(harness.QuendalTestCase):
@@ -50,7 +57,7 @@ class HiddenVideo(harness.QuendalTestCase):
         shutil.rmtree(cls.clips_dir, ignore_errors=True)
 
     def start(self, sound_in):
-        s = self.session(label=f"sound-in-view{sound_in}")
+        s = self.session(label=f"sound-in-view{sound_in}" if sound_in else "muted-in-both")
         for name, data in self.clips.items():
             s.proxy.route(MEDIA_HOST, f"/{name}", ranged(data, "video/webm"))
         serve_start_pages(s.proxy, lambda view: video_page(view, sound=view == sound_in))
@@ -71,7 +78,9 @@ class HiddenVideo(harness.QuendalTestCase):
                         f"{wait_beacons(s.proxy, f'view{view}', 1, 0.1, mark, doc)[-1:]}")
 
     def assert_advancing(self, s, view, doc, muted, where):
-        got = beacons_during(s.proxy, f"view{view}", WATCH, doc)
+        """`view` is a view's number, or the name of a page in a window of its own."""
+        name = view if isinstance(view, str) else f"view{view}"
+        got = beacons_during(s.proxy, name, WATCH, doc)
         self.assertGreaterEqual(len(got), 4, f"{where}: view {view}'s page hardly reported")
         first, last = got[0], got[-1]
         self.assertEqual(last["err"], "0", f"{where}: media error {last['err']}")
@@ -84,6 +93,7 @@ class HiddenVideo(harness.QuendalTestCase):
         # would stand still or crawl.
         self.assertGreater(played, 0.6 * elapsed,
                            f"{where}: view {view}'s video played {played:.2f} s in {elapsed:.2f} s")
+        return got
 
     def test_sound_in_view_1_muted_in_view_2(self):
         s, app, docs = self.start(sound_in=1)
@@ -108,6 +118,49 @@ class HiddenVideo(harness.QuendalTestCase):
                 self.assert_advancing(s, view, docs[view], muted, "links page shown")
         media = s.proxy.requests(lambda r: r.host == MEDIA_HOST)
         self.assertTrue(media, "the clips never came through the proxy")
+        self.assertEqual(close_with_escape(app), 0)
+
+    def test_muted_videos_play_on_through_page_switches(self):
+        # Each page is shown and left again several times: the view left
+        # behind plays on at the clock's pace, its timers keep theirs, and
+        # its page never sees its layout viewport change.
+        s, app, docs = self.start(sound_in=None)
+        for cycle in range(3):
+            for shown, left in ((2, 1), (1, 2)):
+                select_tab(app, shown - 1)
+                where = f"cycle {cycle + 1}, page {shown} shown"
+                with self.subTest(cycle=cycle, hidden=left):
+                    got = self.assert_advancing(s, left, docs[left], True, where)
+                    # A timer throttled for a hidden page beats about once a second.
+                    self.assertGreaterEqual(len(got), 0.6 * WATCH * 1000 / BEACON_MS,
+                                            f"{where}: view {left}'s timers beat {len(got)} times in {WATCH} s")
+                    width, height = VIEW_SIZES[left]
+                    for b in got:
+                        self.assertEqual((b["iw"], b["ih"], b["resizes"]), (str(width), str(height), "0"),
+                                         f"{where}: view {left}'s page saw its viewport change")
+        self.assertEqual(close_with_escape(app), 0)
+
+    def test_window_a_left_page_opened_shows_its_video(self):
+        # The window is on screen while its opener's page is left: what the
+        # left page's view is spared must not reach it.
+        s = self.session(label="window-of-left-page")
+        s.proxy.route(MEDIA_HOST, "/silent.webm", ranged(self.clips["silent.webm"], "video/webm"))
+        s.proxy.route(MEDIA_HOST, "/window", harness.Response.html(video_page("window", sound=False)))
+        opener = page("view1", body=at(
+            "button", PLACE_A, f"onclick=\"window.open('http://{MEDIA_HOST}/window', 'w', 'width=640,height=420')\"",
+            "open"))
+        serve_start_pages(s.proxy, lambda view: opener if view == 1 else video_page(view, sound=False))
+        app = self.launch(s)
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        click_in_view(app, PLACE_A)
+        self.assertEqual(len(wait_other_windows(app, 1, 15)), 1, "the page opened no window")
+        doc = current_doc(s.proxy, "window", 20)
+        self.assertTrue(doc, s.proxy.summary())
+        select_tab(app, 1)
+        s.screenshot("page-2-shown-window-open")
+        got = self.assert_advancing(s, "window", doc, True, "the opener's page left")
+        # Seen, opaque and at its size, as the page laid it out.
+        self.assertEqual({b["drawn"] for b in got}, {"visible,1,320,240"}, "the window's video is not drawn")
         self.assertEqual(close_with_escape(app), 0)
 
 
