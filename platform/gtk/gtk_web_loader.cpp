@@ -117,6 +117,11 @@ std::optional<std::string> sandbox_unavailable(const char* bwrap, const char* db
 
 void start_loading_web_engine()
 {
+    // The engine stops the clock of a muted video that it takes for out of sight, while the video still
+    // says it plays; a parked view hides its videos so as not to draw them, and they must play on. The
+    // engine only asks whether the variable is there, and its web processes inherit it. Set here, before
+    // the first thread of the program starts, as the environment is not safe to change beside readers.
+    g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
     auto& loading = engine_loading();
     if (!loading.module.valid())
         loading.module = std::async(std::launch::async, open_beside_executable);

@@ -43,11 +43,6 @@ GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup, const
         webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                      cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
-    // The engine stops the clock of a muted video that it takes for out of sight, while the video still
-    // says it plays; a parked view hides its videos so as not to draw them, and they must play on. The
-    // engine only asks whether the variable is there; the web processes inherit it, so it is set before
-    // the first of them starts.
-    g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
     auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // One runaway page must not take the machine's memory: a watch in each web
     // process ends it past the limit, and the view treats that as a crash. The
