@@ -64,9 +64,11 @@ void apply_common_settings(WebKitWebView* view)
                 return true;
         return false;
     }();
-    if (!has_gpu)
+    if (!has_gpu) {
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        show_full_screen_video_through_page(view);
+    }
 }
 
 } // namespace quendal::gtk

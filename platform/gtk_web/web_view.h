@@ -224,6 +224,7 @@ private:
     static void on_close(WebKitWebView*, gpointer self);
     static void on_popup_window_destroyed(GtkWidget*, gpointer self);
     static gboolean on_enter_full_screen(WebKitWebView*, gpointer self);
+    static void on_full_screen_video_gesture(gpointer self);
     static gboolean on_leave_full_screen(WebKitWebView*, gpointer self);
     static gboolean on_full_screen_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_parent_set(GtkWidget*, GtkWidget*, gpointer self);
@@ -288,6 +289,7 @@ private:
         void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
     };
     std::unique_ptr<WebKitUserStyleSheet, StyleSheetUnref> m_parked_style; // in the view's content while parked
+    Timeout m_full_screen_video_gesture;
 
     // False once the destructor has begun; see tell().
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -314,5 +316,13 @@ void style(GtkWidget* widget, GtkCssProvider* provider);
 
 // Configuration shared by the views of the pages and the windows pages open.
 void apply_common_settings(WebKitWebView* view);
+
+// With software drawing, a video asked to fill the screen does so through its
+// whole page, as the engine draws no frames of a full-screen video element then.
+void show_full_screen_video_through_page(WebKitWebView* view);
+bool shows_full_screen_video_through_page(WebKitWebView* view);
+// As the view enters full screen: lets the page move a video that the engine
+// made full screen itself (its controls) over to the whole page.
+void give_full_screen_video_a_gesture(WebKitWebView* view);
 
 } // namespace quendal::gtk

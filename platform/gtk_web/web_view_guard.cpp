@@ -32,6 +32,9 @@ bool ViewController::user_acted_lately() const
 // dismissing a flood of dialogs must not count as acting on the page.
 bool ViewController::meant_for_page(GdkEvent* event) const
 {
+    // What the program itself sends the page is no user's doing.
+    if (event->any.send_event)
+        return false;
     GtkWidget* view = GTK_WIDGET(m_view.get());
     if (event->type == GDK_KEY_PRESS) {
         GtkWidget* toplevel = gtk_widget_get_toplevel(view);

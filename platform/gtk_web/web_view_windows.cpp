@@ -110,8 +110,16 @@ gboolean ViewController::on_enter_full_screen(WebKitWebView*, gpointer self)
     gtk_window_present(window);
     gtk_widget_grab_focus(widget);
     controller->apply_parking();
+    // Once the window has the view: a video of the page may need the gesture to show.
+    if (shows_full_screen_video_through_page(controller->m_view.get()))
+        controller->m_full_screen_video_gesture = Timeout::start(0, on_full_screen_video_gesture, controller);
     // The window is ours, so the engine must not make the program's main window full screen.
     return TRUE;
+}
+
+void ViewController::on_full_screen_video_gesture(gpointer self)
+{
+    give_full_screen_video_a_gesture(static_cast<ViewController*>(self)->m_view.get());
 }
 
 gboolean ViewController::on_leave_full_screen(WebKitWebView*, gpointer self)

@@ -8,7 +8,6 @@ import shutil
 import sys
 import tempfile
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -17,7 +16,7 @@ from quendal_ui import WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab,
 from PIL import Image, ImageChops  # noqa: E402
 from web_fixtures import (  # noqa: E402
     serve_start_pages, PLACE_A, PLACE_B, PLACE_D, VIEW_ORIGIN, VIEW_SIZES, at, beacons_during, click_in_view,
-    current_doc, make_clip, ranged, wait_beacons,
+    current_doc, make_clip, notes, ranged, wait_beacons,
     other_windows, page, wait_note)
 
 EXIT_PLACE = PLACE_D
@@ -35,15 +34,30 @@ def full_screen_page(view):
 
 MEDIA_HOST = "media.test"
 CLIP_PLACE = (0, 80, 320, 240)
+# The clip's own full-screen button, at the top-left corner of its controls
+# at the clip's size, in clip coordinates.
+CONTROLS_FULL_SCREEN = (30, 21)
 
 
-def playing_page(view):
-    """A moving clip that plays by itself and goes full screen on a click."""
+def playing_page(view, controls=False):
+    """A moving clip that plays by itself and goes full screen on a click, or
+    with controls by its own full-screen button. The page notes what it sees:
+    its clip's attributes at the start and after full screen, and at each
+    change that reaches the clip, the full-screen element, the event's target
+    and whether the clip says it is full screen."""
     return page(f"view{view}", body=at(
-        "video", CLIP_PLACE, f"id='clip' src='http://{MEDIA_HOST}/moving.webm' autoplay muted loop"),
+        "video", CLIP_PLACE,
+        f"id='clip' src='http://{MEDIA_HOST}/moving.webm' autoplay muted loop" + (" controls" if controls else "")),
         script=(
             "var clip = document.getElementById('clip');"
-            "clip.addEventListener('click', function () { clip.requestFullscreen(); });"
+            + ("" if controls else "clip.addEventListener('click', function () { clip.requestFullscreen(); });")
+            + "function attrs() { return Array.prototype.map.call(clip.attributes,"
+            "  function (a) { return a.name + '=' + a.value; }).join(' '); }"
+            "note('attrs', attrs());"
+            "clip.addEventListener('fullscreenchange', function (e) {"
+            "  var fs = document.fullscreenElement;"
+            "  note('clipchange', (fs ? fs.id || 'root' : '') + ' ' + e.target.id + ' ' + clip.webkitDisplayingFullscreen);"
+            "  if (!fs) note('attrs', attrs()); });"
             "window.extraBeacon = function () {"
             "  return '&ct=' + clip.currentTime + '&paused=' + clip.paused; };"))
 
@@ -100,11 +114,12 @@ class FullScreen(harness.QuendalTestCase):
         self.assertTrue(harness.wait_until(moving_picture, timeout, 0.1),
                         f"{where}: no moving picture (colours, colours, changed share): {seen}")
 
-    def start_full_screen_video(self):
-        """Page 1 plays the clip in the view, then a click makes it full screen."""
+    def start_full_screen_video(self, controls=False):
+        """Page 1 plays the clip in the view, then a click makes it full screen:
+        on the clip itself, or with controls on their full-screen button."""
         s = self.session()
         s.proxy.route(MEDIA_HOST, "/moving.webm", ranged(self.clip, "video/webm"))
-        serve_start_pages(s.proxy, playing_page)
+        serve_start_pages(s.proxy, lambda view: playing_page(view, controls))
         app = self.launch(s)
         before = app.outer_geometry()
         doc = current_doc(s.proxy, "view1", 30)
@@ -119,7 +134,14 @@ class FullScreen(harness.QuendalTestCase):
         self.assert_moving_picture(s, in_view, "in-view-before")
 
         mark = s.proxy.mark()
-        click_in_view(app, CLIP_PLACE)
+        if controls:
+            # The controls show while the pointer is over the clip.
+            app.activate()
+            s.move_pointer((in_view[0] + in_view[2]) // 2, (in_view[1] + in_view[3]) // 2)
+            time.sleep(1.0)
+            s.click(in_view[0] + CONTROLS_FULL_SCREEN[0], in_view[1] + CONTROLS_FULL_SCREEN[1])
+        else:
+            click_in_view(app, CLIP_PLACE)
         self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, mark, value="clip"),
                         "the video never went full screen")
         full = harness.wait_until(lambda: next(
@@ -144,17 +166,30 @@ class FullScreen(harness.QuendalTestCase):
         self.assert_moving_picture(s, in_view, "in-view-after")
         self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
 
-    # Known fault: with software drawing forced (no GPU), a video element that
-    # is itself full screen draws only its box, never a frame (a full-screen
-    # page around the same video draws it). Switching the view's drawing
-    # policy, even for good before full screen, does not change that in this
-    # engine. Drop the marker once the picture shows: it then passes for real.
-    @unittest.expectedFailure
     def test_full_screen_video_shows_its_picture(self):
-        s, app, doc, in_view, before = self.start_full_screen_video()
-        # The clip is 4:3: whatever the screen's shape, its middle half is picture.
-        sw, sh = s.screen
-        self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
+        """Asked for by the page or by the clip's own controls, the clip fills
+        the screen with its moving picture; the page sees its clip full screen,
+        told from the clip, and afterwards the clip as it had it."""
+        for controls in (False, True):
+            with self.subTest(controls=controls):
+                s, app, doc, in_view, before = self.start_full_screen_video(controls)
+                # The clip is 4:3: whatever the screen's shape, its middle half is picture.
+                sw, sh = s.screen
+                self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
+                self.assertEqual([n["v"] for n in notes(s.proxy, "view1", "clipchange")], ["clip clip true"])
+                back = s.proxy.mark()
+                s.key("Escape")
+                self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, back, value=""),
+                                "the page still thinks it is full screen")
+                self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10),
+                                "full-screen window still there")
+                self.assertEqual([n["v"] for n in notes(s.proxy, "view1", "clipchange")],
+                                 ["clip clip true", " clip false"])
+                seen = [n["v"] for n in notes(s.proxy, "view1", "attrs")]
+                self.assertEqual(len(seen), 2, seen)
+                self.assertEqual(seen[1], seen[0], "the clip came back changed")
+                self.assert_moving_picture(s, in_view, "in-view-after")
+                self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
 
     def go_full_screen_and_back(self, s, app, view, what, place, leave):
         name = f"view{view}"

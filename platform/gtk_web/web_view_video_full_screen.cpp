@@ -1,0 +1,293 @@
+// A video element asked to fill the screen, shown through its whole page with software drawing.
+//
+// The engine never draws the frames of a video element that is itself the
+// full-screen element in software: it leaves them to a compositing layer,
+// which software drawing does not have, and the screen shows only the
+// element's box. A full-screen page draws its videos like any other part of
+// it. So while there is no GPU, such a request is turned into one for the
+// whole page, with the video laid over everything at the size of the screen;
+// the page keeps seeing its video as the full-screen element.
+#include "platform/gtk_web/web_view.h"
+
+namespace quendal::gtk {
+namespace {
+
+// Marks the video being shown; the page's own style attribute stays untouched,
+// so that taking the mark away restores the video exactly as the page has it.
+#define QUENDAL_VIDEO_MARK "quendal-full-screen-video"
+// The key the view hands the page as a gesture: one that no keyboard here has,
+// which the engine reports by its code alone (the F24 key's).
+#define QUENDAL_GESTURE_CODE "135"
+constexpr guint gesture_key = GDK_KEY_F24;
+
+// Set on a content manager that has the script.
+constexpr const char* through_page_key = "quendal-video-full-screen";
+
+// User level: its !important rules win over the page's own, inline ones included.
+constexpr const char* fill_screen_style = "video[" QUENDAL_VIDEO_MARK "] {"
+                                          "  position: fixed !important; inset: 0 !important;"
+                                          "  width: 100% !important; height: 100% !important;"
+                                          "  min-width: 0 !important; min-height: 0 !important;"
+                                          "  max-width: none !important; max-height: none !important;"
+                                          "  margin: 0 !important; padding: 0 !important; border: 0 !important;"
+                                          "  box-sizing: border-box !important; display: block !important;"
+                                          "  object-fit: contain !important; background: black !important;"
+                                          "  z-index: 2147483647 !important; transform: none !important;"
+                                          "  opacity: 1 !important; visibility: visible !important;"
+                                          "  filter: none !important; clip-path: none !important;"
+                                          "}"
+                                          "video[" QUENDAL_VIDEO_MARK "]::backdrop { background: black !important; }";
+
+// In the page's own world, before any of its scripts, so that its calls and
+// the engine's answers pass here first. A request for a video goes to the
+// document's root element, with the video marked; the getters give the video
+// back where the engine would say the root; the engine's change and error
+// events are told again from the video, as they would have come.
+//
+// A video that the engine made full screen itself, by a path the page's world
+// does not see (the video's own controls), is moved over as well: the engine
+// leaves full screen and the root enters it, which needs the page to have been
+// acted on just now. The request that got there used that up, so the view
+// hands the page a key of its own as it enters full screen (see
+// give_full_screen_video_a_gesture); it is the program's, and no listener of
+// the page's sees it. The page learns of the video full screen once, when it
+// shows.
+constexpr const char* redirect_script = R"js((function () {
+  'use strict';
+  var mark = ')js" QUENDAL_VIDEO_MARK R"js(';
+  var gestureCode = )js" QUENDAL_GESTURE_CODE R"js(;
+  var E = Element.prototype, D = Document.prototype, V = HTMLVideoElement.prototype;
+  var own = function (o, n) { return Object.getOwnPropertyDescriptor(o, n); };
+  var request = E.requestFullscreen, exit = D.exitFullscreen, element = own(D, 'fullscreenElement');
+  if (!request || !exit || !element || !element.get)
+    return;
+  var current = function () { return element.get.call(document); };
+  var root = function () { return document.documentElement; };
+  var isVideo = function (node) { return node instanceof HTMLVideoElement; };
+  var top = window.HTMLElement && HTMLElement.prototype;
+  // The video shown: whether the engine had made it full screen itself, and
+  // whether the root has become full screen for it.
+  var held = null;
+  // The video just let go, for the prefixed twin of the engine's last event.
+  var after = null;
+  // When the view last handed the page its gesture.
+  var gestureAt = -1e9;
+
+  function hold(video, moved) {
+    held = { video: video, moved: moved, entered: false, leaving: false, wait: 0 };
+    video.setAttribute(mark, '');
+  }
+  // Over the page's own stacking, where only full screen would put it; once
+  // the root is full screen, as the top layer shows the latest on top.
+  function raise() {
+    if (held.layer || !top || !top.showPopover || held.video.hasAttribute('popover'))
+      return;
+    try {
+      held.video.setAttribute('popover', 'manual');
+      top.showPopover.call(held.video);
+      held.layer = true;
+    } catch (e) {
+      held.video.removeAttribute('popover');
+    }
+  }
+  function release() {
+    var h = held;
+    held = null;
+    clearTimeout(h.wait);
+    if (h.layer) {
+      try { top.hidePopover.call(h.video); } catch (e) {}
+      h.video.removeAttribute('popover');
+    }
+    h.video.removeAttribute(mark);
+    return h.video;
+  }
+  function resend(type, video) {
+    video.dispatchEvent(new Event(type, { bubbles: true, composed: true }));
+  }
+
+  // The page's own requests for a video: answered by the root's.
+  function wrapRequest(proto, name, promised) {
+    var original = proto[name];
+    if (typeof original !== 'function')
+      return;
+    proto[name] = function () {
+      if (!isVideo(this) || held || current() || !this.isConnected)
+        return original.apply(this, arguments);
+      var video = this;
+      hold(video, false);
+      var asked = request.apply(root(), arguments);
+      asked.catch(function () { if (held && held.video === video && !held.entered) release(); });
+      return promised ? asked : undefined;
+    };
+  }
+  wrapRequest(E, 'requestFullscreen', true);
+  wrapRequest(E, 'webkitRequestFullscreen', false);
+  wrapRequest(E, 'webkitRequestFullScreen', false);
+  wrapRequest(V, 'webkitEnterFullscreen', false);
+  wrapRequest(V, 'webkitEnterFullScreen', false);
+  ['webkitExitFullscreen', 'webkitExitFullScreen'].forEach(function (name) {
+    var original = V[name];
+    if (typeof original !== 'function')
+      return;
+    V[name] = function () {
+      if (held && held.video === this && held.entered)
+        return void exit.call(document);
+      return original.apply(this, arguments);
+    };
+  });
+
+  // What the page reads: its video, where the engine would say the root.
+  function wrapGetter(proto, name, value) {
+    var d = own(proto, name);
+    if (!d || !d.get)
+      return;
+    var get = d.get;
+    Object.defineProperty(proto, name, {
+      configurable: true, enumerable: d.enumerable,
+      get: function () { return value(this, get.call(this)); }
+    });
+  }
+  ['fullscreenElement', 'webkitFullscreenElement', 'webkitCurrentFullScreenElement'].forEach(function (name) {
+    wrapGetter(D, name, function (self, engine) {
+      return held && held.entered && engine === root() && self === document ? held.video : engine;
+    });
+  });
+  wrapGetter(V, 'webkitDisplayingFullscreen', function (self, engine) {
+    return engine || (!!held && held.entered && held.video === self);
+  });
+
+  // Moving a video over from the engine's own full screen.
+  function leave() {
+    held.leaving = true;
+    clearTimeout(held.wait);
+    exit.call(document);
+  }
+  function gesture(e) {
+    if (!e.isTrusted || e.keyCode !== gestureCode || e.key !== 'Unidentified')
+      return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+    if (e.type !== 'keydown')
+      return;
+    gestureAt = performance.now();
+    if (held && held.moved && !held.leaving)
+      leave();
+  }
+  function changed(e) {
+    if (!e.isTrusted)
+      return;
+    var now = current();
+    if (!held && after && /^webkit/.test(e.type)) {
+      e.stopImmediatePropagation();
+      resend(e.type, after);
+      after = null;
+      return;
+    }
+    after = null;
+    if (!held) {
+      if (e.type !== 'fullscreenchange' || !isVideo(now))
+        return;
+      e.stopImmediatePropagation();
+      hold(now, true);
+      if (performance.now() - gestureAt < 1000) {
+        leave();
+      } else {
+        // No gesture came: the video stays as the engine has it, and the page learns so.
+        var video = now;
+        held.wait = setTimeout(function () {
+          if (held && held.video === video && !held.leaving) {
+            release();
+            resend('fullscreenchange', video);
+          }
+        }, 2000);
+      }
+      return;
+    }
+    // While a video is held, each of the engine's events is told from it, or not at all.
+    e.stopImmediatePropagation();
+    var held_video = held.video;
+    if (now === root()) {
+      if (/change$/.test(e.type)) {
+        held.entered = true;
+        raise();
+      }
+      resend(e.type, held_video);
+      return;
+    }
+    if (held.moved && !held.entered) {
+      // The engine's steps on the way over are not the page's.
+      if (held.leaving && !now && e.type === 'fullscreenchange') {
+        request.call(root()).catch(function () {
+          if (held && held.video === held_video && !held.entered)
+            release();
+        });
+      }
+      return;
+    }
+    release();
+    after = held_video;
+    resend(e.type, held_video);
+  }
+  ['keydown', 'keypress', 'keyup'].forEach(function (type) {
+    window.addEventListener(type, gesture, true);
+  });
+  ['fullscreenchange', 'webkitfullscreenchange', 'fullscreenerror', 'webkitfullscreenerror'].forEach(function (type) {
+    window.addEventListener(type, changed, true);
+  });
+})();)js";
+
+#undef QUENDAL_VIDEO_MARK
+#undef QUENDAL_GESTURE_CODE
+
+} // namespace
+
+void show_full_screen_video_through_page(WebKitWebView* view)
+{
+    // A page's windows share its content manager: it gets the script once.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    if (g_object_get_data(G_OBJECT(content), through_page_key))
+        return;
+    g_object_set_data(G_OBJECT(content), through_page_key, GINT_TO_POINTER(1));
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(fill_screen_style, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+    WebKitUserScript* script =
+        webkit_user_script_new(redirect_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+bool shows_full_screen_video_through_page(WebKitWebView* view)
+{
+    return g_object_get_data(G_OBJECT(webkit_web_view_get_user_content_manager(view)), through_page_key);
+}
+
+void give_full_screen_video_a_gesture(WebKitWebView* view)
+{
+    // A key press is what the engine counts as the user acting on the page;
+    // no script of the program's can do that. Sent as the program's own, so
+    // that the view itself does not take it for the user's input.
+    GtkWidget* widget = GTK_WIDGET(view);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window)
+        return;
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = gesture_key;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), gesture_key, &keys, &count) && count > 0)
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
+} // namespace quendal::gtk
