@@ -23,20 +23,31 @@ constexpr guint gesture_key = GDK_KEY_F24;
 // Set on a content manager that has the script.
 constexpr const char* through_page_key = "quendal-video-full-screen";
 
-// User level: its !important rules win over the page's own, inline ones included.
-constexpr const char* fill_screen_style = "video[" QUENDAL_VIDEO_MARK "] {"
-                                          "  position: fixed !important; inset: 0 !important;"
-                                          "  width: 100% !important; height: 100% !important;"
-                                          "  min-width: 0 !important; min-height: 0 !important;"
-                                          "  max-width: none !important; max-height: none !important;"
-                                          "  margin: 0 !important; padding: 0 !important; border: 0 !important;"
-                                          "  box-sizing: border-box !important; display: block !important;"
-                                          "  object-fit: contain !important; background: black !important;"
-                                          "  z-index: 2147483647 !important; transform: none !important;"
-                                          "  opacity: 1 !important; visibility: visible !important;"
-                                          "  filter: none !important; clip-path: none !important;"
-                                          "}"
-                                          "video[" QUENDAL_VIDEO_MARK "]::backdrop { background: black !important; }";
+// User level: its !important rules win over the page's own, inline ones
+// included. A video that the page placed itself is laid over the screen as it
+// is; one in the flow of the page stays in it, moved onto the screen by an
+// offset of its own: taking it out of the flow would give it a new box, and
+// the engine stops the frames of a muted video in a new box that it has not
+// yet found on the screen, and does not look again until something scrolls.
+#define QUENDAL_VIDEO "video[" QUENDAL_VIDEO_MARK "]"
+constexpr const char* fill_screen_style =
+    QUENDAL_VIDEO " {"
+    "  min-width: 0 !important; min-height: 0 !important; max-width: none !important; max-height: none !important;"
+    "  margin: 0 !important; padding: 0 !important; border: 0 !important; box-sizing: border-box !important;"
+    "  object-fit: contain !important; background: black !important; z-index: 2147483647 !important;"
+    "  transform: none !important; opacity: 1 !important; visibility: visible !important;"
+    "  filter: none !important; clip-path: none !important;"
+    "}"
+    QUENDAL_VIDEO "[" QUENDAL_VIDEO_MARK "=placed] {"
+    "  position: fixed !important; inset: 0 !important; width: 100% !important; height: 100% !important;"
+    "}"
+    QUENDAL_VIDEO "[" QUENDAL_VIDEO_MARK "=in-flow] {"
+    "  position: relative !important; width: 100vw !important; height: 100vh !important;"
+    "  left: var(--" QUENDAL_VIDEO_MARK "-left, 0px) !important; top: var(--" QUENDAL_VIDEO_MARK "-top, 0px) !important;"
+    "  right: auto !important; bottom: auto !important;"
+    "}"
+    QUENDAL_VIDEO "::backdrop { background: black !important; }";
+#undef QUENDAL_VIDEO
 
 // In the page's own world, before any of its scripts, so that its calls and
 // the engine's answers pass here first. A request for a video goes to the
@@ -68,26 +79,39 @@ constexpr const char* redirect_script = R"js((function () {
   // The video shown: whether the engine had made it full screen itself, and
   // whether the root has become full screen for it.
   var held = null;
-  // The video just let go, for the prefixed twin of the engine's last event.
+  // The video just let go, and the kind of the engine's event that told it:
+  // the engine sends each one twice, with and without its old prefix.
   var after = null;
+  var kind = function (type) { return type.replace(/^webkit/, ''); };
   // When the view last handed the page its gesture.
   var gestureAt = -1e9;
 
   function hold(video, moved) {
-    held = { video: video, moved: moved, entered: false, leaving: false, wait: 0 };
-    video.setAttribute(mark, '');
+    held = { video: video, moved: moved, entered: false, leaving: false, asked: false, wait: 0 };
   }
-  // Over the page's own stacking, where only full screen would put it; once
-  // the root is full screen, as the top layer shows the latest on top.
-  function raise() {
-    if (held.layer || !top || !top.showPopover || held.video.hasAttribute('popover'))
+  // Over the page, at the size of the screen, once the root is full screen.
+  function show() {
+    var video = held.video;
+    var placed = /^(absolute|fixed)$/.test(getComputedStyle(video).position);
+    if (!placed) {
+      held.style = video.getAttribute('style');
+      video.setAttribute(mark, 'in-flow');
+      var box = video.getBoundingClientRect();
+      video.style.setProperty('--' + mark + '-left', -box.left + 'px');
+      video.style.setProperty('--' + mark + '-top', -box.top + 'px');
+      return;
+    }
+    video.setAttribute(mark, 'placed');
+    // Over the page's own stacking too, where only full screen would put it;
+    // the top layer shows the latest on top.
+    if (!top || !top.showPopover || video.hasAttribute('popover'))
       return;
     try {
-      held.video.setAttribute('popover', 'manual');
-      top.showPopover.call(held.video);
+      video.setAttribute('popover', 'manual');
+      top.showPopover.call(video);
       held.layer = true;
     } catch (e) {
-      held.video.removeAttribute('popover');
+      video.removeAttribute('popover');
     }
   }
   function release() {
@@ -99,6 +123,15 @@ constexpr const char* redirect_script = R"js((function () {
       h.video.removeAttribute('popover');
     }
     h.video.removeAttribute(mark);
+    if (h.style !== undefined) {
+      h.video.style.removeProperty('--' + mark + '-left');
+      h.video.style.removeProperty('--' + mark + '-top');
+      h.video.getAttribute('style');
+      if (h.style === null)
+        h.video.removeAttribute('style');
+      else
+        h.video.setAttribute('style', h.style);
+    }
     return h.video;
   }
   function resend(type, video) {
@@ -163,7 +196,7 @@ constexpr const char* redirect_script = R"js((function () {
     exit.call(document);
   }
   function gesture(e) {
-    if (!e.isTrusted || e.keyCode !== gestureCode || e.key !== 'Unidentified')
+    if (!e.isTrusted || e.keyCode !== gestureCode)
       return;
     e.stopImmediatePropagation();
     e.preventDefault();
@@ -177,15 +210,15 @@ constexpr const char* redirect_script = R"js((function () {
     if (!e.isTrusted)
       return;
     var now = current();
-    if (!held && after && /^webkit/.test(e.type)) {
+    if (!held && after && after.kind === kind(e.type)) {
       e.stopImmediatePropagation();
-      resend(e.type, after);
+      resend(e.type, after.video);
       after = null;
       return;
     }
     after = null;
     if (!held) {
-      if (e.type !== 'fullscreenchange' || !isVideo(now))
+      if (kind(e.type) !== 'fullscreenchange' || !isVideo(now))
         return;
       e.stopImmediatePropagation();
       hold(now, true);
@@ -207,16 +240,17 @@ constexpr const char* redirect_script = R"js((function () {
     e.stopImmediatePropagation();
     var held_video = held.video;
     if (now === root()) {
-      if (/change$/.test(e.type)) {
+      if (/change$/.test(e.type) && !held.entered) {
         held.entered = true;
-        raise();
+        show();
       }
       resend(e.type, held_video);
       return;
     }
     if (held.moved && !held.entered) {
       // The engine's steps on the way over are not the page's.
-      if (held.leaving && !now && e.type === 'fullscreenchange') {
+      if (held.leaving && !now && !held.asked && kind(e.type) === 'fullscreenchange') {
+        held.asked = true;
         request.call(root()).catch(function () {
           if (held && held.video === held_video && !held.entered)
             release();
@@ -225,7 +259,7 @@ constexpr const char* redirect_script = R"js((function () {
       return;
     }
     release();
-    after = held_video;
+    after = { video: held_video, kind: kind(e.type) };
     resend(e.type, held_video);
   }
   ['keydown', 'keypress', 'keyup'].forEach(function (type) {

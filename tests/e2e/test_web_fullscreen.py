@@ -39,15 +39,19 @@ CLIP_PLACE = (0, 80, 320, 240)
 CONTROLS_FULL_SCREEN = (30, 21)
 
 
-def playing_page(view, controls=False):
+def playing_page(view, controls=False, in_flow=False):
     """A moving clip that plays by itself and goes full screen on a click, or
     with controls by its own full-screen button. The page notes what it sees:
     its clip's attributes at the start and after full screen, and at each
     change that reaches the clip, the full-screen element, the event's target
     and whether the clip says it is full screen."""
-    return page(f"view{view}", body=at(
-        "video", CLIP_PLACE,
-        f"id='clip' src='http://{MEDIA_HOST}/moving.webm' autoplay muted loop" + (" controls" if controls else "")),
+    clip = (f"id='clip' src='http://{MEDIA_HOST}/moving.webm' autoplay muted loop"
+            + (" controls" if controls else ""))
+    w, h = CLIP_PLACE[2:]
+    return page(f"view{view}", body=(
+        # In the flow of a box of the page's, or placed by itself.
+        at("div", CLIP_PLACE, "", f"<video {clip} width='{w}' height='{h}'></video>")
+        if in_flow else at("video", CLIP_PLACE, clip)),
         script=(
             "var clip = document.getElementById('clip');"
             + ("" if controls else "clip.addEventListener('click', function () { clip.requestFullscreen(); });")
@@ -92,8 +96,8 @@ class FullScreen(harness.QuendalTestCase):
         shutil.rmtree(cls.clips_dir, ignore_errors=True)
         super().tearDownClass()
 
-    def assert_playing(self, s, doc, where):
-        got = beacons_during(s.proxy, "view1", 2.0, doc)
+    def assert_playing(self, s, doc, where, name="view1"):
+        got = beacons_during(s.proxy, name, 2.0, doc)
         self.assertGreaterEqual(len(got), 4, f"{where}: the page hardly reported")
         played = float(got[-1]["ct"]) - float(got[0]["ct"])
         elapsed = got[-1]["at"] - got[0]["at"]
@@ -114,12 +118,12 @@ class FullScreen(harness.QuendalTestCase):
         self.assertTrue(harness.wait_until(moving_picture, timeout, 0.1),
                         f"{where}: no moving picture (colours, colours, changed share): {seen}")
 
-    def start_full_screen_video(self, controls=False):
+    def start_full_screen_video(self, controls=False, in_flow=False):
         """Page 1 plays the clip in the view, then a click makes it full screen:
         on the clip itself, or with controls on their full-screen button."""
         s = self.session()
         s.proxy.route(MEDIA_HOST, "/moving.webm", ranged(self.clip, "video/webm"))
-        serve_start_pages(s.proxy, lambda view: playing_page(view, controls))
+        serve_start_pages(s.proxy, lambda view: playing_page(view, controls, in_flow))
         app = self.launch(s)
         before = app.outer_geometry()
         doc = current_doc(s.proxy, "view1", 30)
@@ -169,10 +173,11 @@ class FullScreen(harness.QuendalTestCase):
     def test_full_screen_video_shows_its_picture(self):
         """Asked for by the page or by the clip's own controls, the clip fills
         the screen with its moving picture; the page sees its clip full screen,
-        told from the clip, and afterwards the clip as it had it."""
-        for controls in (False, True):
-            with self.subTest(controls=controls):
-                s, app, doc, in_view, before = self.start_full_screen_video(controls)
+        told from the clip, and afterwards the clip as it had it, playing in
+        its place. A clip in the flow of its page was the one to stall."""
+        for controls, in_flow in ((False, False), (False, True), (True, False)):
+            with self.subTest(controls=controls, in_flow=in_flow):
+                s, app, doc, in_view, before = self.start_full_screen_video(controls, in_flow)
                 # The clip is 4:3: whatever the screen's shape, its middle half is picture.
                 sw, sh = s.screen
                 self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
@@ -188,8 +193,30 @@ class FullScreen(harness.QuendalTestCase):
                 seen = [n["v"] for n in notes(s.proxy, "view1", "attrs")]
                 self.assertEqual(len(seen), 2, seen)
                 self.assertEqual(seen[1], seen[0], "the clip came back changed")
+                self.assert_playing(s, doc, "after full screen")
                 self.assert_moving_picture(s, in_view, "in-view-after")
                 self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
+
+    def test_full_screen_video_of_a_page_shown_again_plays(self):
+        """Page 2's clip, hidden at the start and then shown, plays on full
+        screen with its moving picture."""
+        s = self.session()
+        s.proxy.route(MEDIA_HOST, "/moving.webm", ranged(self.clip, "video/webm"))
+        serve_start_pages(s.proxy, lambda view: playing_page(view, in_flow=True))
+        app = self.launch(s)
+        doc = current_doc(s.proxy, "view2", 30)
+        self.assertTrue(doc, s.proxy.summary())
+        select_tab(app, 1)
+        self.assertTrue(harness.wait_until(
+            lambda: float(wait_beacons(s.proxy, "view2", 1, 0.2, 0, doc)[-1].get("ct", 0)) > 0.5, 20, 0.1),
+            "the video never started")
+        mark = s.proxy.mark()
+        click_in_view(app, CLIP_PLACE)
+        self.assertTrue(wait_note(s.proxy, "view2", "fullscreen", 10, mark, value="clip"),
+                        "the video never went full screen")
+        self.assert_playing(s, doc, "full screen", "view2")
+        sw, sh = s.screen
+        self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
 
     def go_full_screen_and_back(self, s, app, view, what, place, leave):
         name = f"view{view}"
