@@ -76,8 +76,9 @@ constexpr const char* redirect_script = R"js((function () {
   var root = function () { return document.documentElement; };
   var isVideo = function (node) { return node instanceof HTMLVideoElement; };
   var top = window.HTMLElement && HTMLElement.prototype;
-  // The video shown: whether the engine had made it full screen itself, and
-  // whether the root has become full screen for it.
+  // The video shown: whether the engine had made it full screen itself
+  // (moved), whether the root has become full screen for it (entered), and
+  // the page's own style attribute while ours is in it.
   var held = null;
   // The video just let go, and the kind of the engine's event that told it:
   // the engine sends each one twice, with and without its old prefix.
@@ -126,6 +127,8 @@ constexpr const char* redirect_script = R"js((function () {
     if (h.style !== undefined) {
       h.video.style.removeProperty('--' + mark + '-left');
       h.video.style.removeProperty('--' + mark + '-top');
+      // The engine writes changes of the style back into the attribute when
+      // it is next read: now, so that none comes after the page's own.
       h.video.getAttribute('style');
       if (h.style === null)
         h.video.removeAttribute('style');
