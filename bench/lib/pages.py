@@ -16,6 +16,9 @@ from harness.proxy import REPORT_HOST, Response, ranged_response
 PAGE1_HOST = "www.bilibili.com"
 PAGE2_HOST = "v.example.net"
 VIDEO_PATH = "/bench/loop.webm"
+# The program's own start addresses, which the peers are given too.
+PAGE1_ADDRESS = f"http://{PAGE1_HOST}/"
+PAGE2_ADDRESS = f"http://{PAGE2_HOST}/player/180795835/?to=38#fr=0005-002f"
 
 _NO_STORE = {"Cache-Control": "no-store"}
 
