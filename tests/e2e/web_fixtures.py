@@ -18,7 +18,7 @@ import subprocess
 import time
 from urllib.parse import parse_qs, urlsplit
 
-from harness import Response, procs
+from harness import procs
 from harness.proxy import ranged_response
 
 REPORT = "http://report.test"
