@@ -29,24 +29,45 @@ constexpr const char* through_page_key = "quendal-video-full-screen";
 // offset of its own: taking it out of the flow would give it a new box, and
 // the engine stops the frames of a muted video in a new box that it has not
 // yet found on the screen, and does not look again until something scrolls.
+//
+// Each new frame of a video repaints its whole box, and without a GPU every
+// repainted pixel is drawn, copied to the program and copied again to the
+// screen. So the box is only as large as its picture (the ratio the script
+// reads from the video; the whole screen until it knows it), and the rest of
+// the screen is the root's plain black, with everything else of the page
+// hidden: it never changes, so it is drawn once. The page does not scroll
+// meanwhile, which would take a video in its flow off the screen, and shows
+// no scroll bar.
 #define QUENDAL_VIDEO "video[" QUENDAL_VIDEO_MARK "]"
+#define QUENDAL_VAR(name) "var(--" QUENDAL_VIDEO_MARK "-" name ")"
+#define QUENDAL_WIDTH "min(100vw, calc(100vh * " QUENDAL_VAR("ratio, 100") "))"
+#define QUENDAL_HEIGHT "min(100vh, calc(100vw / " QUENDAL_VAR("ratio, 0.01") "))"
 constexpr const char* fill_screen_style =
+    ":root[" QUENDAL_VIDEO_MARK "], :root[" QUENDAL_VIDEO_MARK "] > body { background: black !important; }"
+    ":root[" QUENDAL_VIDEO_MARK "] { overflow: hidden !important; }"
+    ":root[" QUENDAL_VIDEO_MARK "], :root[" QUENDAL_VIDEO_MARK "] * { visibility: hidden !important; }"
+    ":root[" QUENDAL_VIDEO_MARK "] " QUENDAL_VIDEO " { visibility: visible !important; }"
     QUENDAL_VIDEO " {"
     "  min-width: 0 !important; min-height: 0 !important; max-width: none !important; max-height: none !important;"
     "  margin: 0 !important; padding: 0 !important; border: 0 !important; box-sizing: border-box !important;"
     "  object-fit: contain !important; background: black !important; z-index: 2147483647 !important;"
-    "  transform: none !important; opacity: 1 !important; visibility: visible !important;"
+    "  transform: none !important; opacity: 1 !important;"
     "  filter: none !important; clip-path: none !important;"
+    "  width: " QUENDAL_WIDTH " !important; height: " QUENDAL_HEIGHT " !important;"
     "}"
     QUENDAL_VIDEO "[" QUENDAL_VIDEO_MARK "=placed] {"
-    "  position: fixed !important; inset: 0 !important; width: 100% !important; height: 100% !important;"
+    "  position: fixed !important; inset: 0 !important; margin: auto !important;"
     "}"
     QUENDAL_VIDEO "[" QUENDAL_VIDEO_MARK "=in-flow] {"
-    "  position: relative !important; width: 100vw !important; height: 100vh !important;"
-    "  left: var(--" QUENDAL_VIDEO_MARK "-left, 0px) !important; top: var(--" QUENDAL_VIDEO_MARK "-top, 0px) !important;"
+    "  position: relative !important;"
+    "  left: calc(" QUENDAL_VAR("left, 0px") " + (100vw - " QUENDAL_WIDTH ") / 2) !important;"
+    "  top: calc(" QUENDAL_VAR("top, 0px") " + (100vh - " QUENDAL_HEIGHT ") / 2) !important;"
     "  right: auto !important; bottom: auto !important;"
     "}"
     QUENDAL_VIDEO "::backdrop { background: black !important; }";
+#undef QUENDAL_HEIGHT
+#undef QUENDAL_WIDTH
+#undef QUENDAL_VAR
 #undef QUENDAL_VIDEO
 
 // In the page's own world, before any of its scripts, so that its calls and
@@ -90,16 +111,27 @@ constexpr const char* redirect_script = R"js((function () {
   function hold(video, moved) {
     held = { video: video, moved: moved, entered: false, leaving: false, asked: false, wait: 0 };
   }
+  // The box's shape, the video's own: the page may give it another, and a
+  // stream may change it midway.
+  function fit(video) {
+    if (video.videoWidth > 0 && video.videoHeight > 0)
+      video.style.setProperty('--' + mark + '-ratio', String(video.videoWidth / video.videoHeight));
+  }
   // Over the page, at the size of the screen, once the root is full screen.
   function show() {
     var video = held.video;
     var placed = /^(absolute|fixed)$/.test(getComputedStyle(video).position);
+    held.style = video.getAttribute('style');
+    held.fit = function () { fit(video); };
+    held.fit();
+    video.addEventListener('resize', held.fit);
+    root().setAttribute(mark, '');
     if (!placed) {
-      held.style = video.getAttribute('style');
       video.setAttribute(mark, 'in-flow');
-      var box = video.getBoundingClientRect();
-      video.style.setProperty('--' + mark + '-left', -box.left + 'px');
-      video.style.setProperty('--' + mark + '-top', -box.top + 'px');
+      // Where the flow puts the box: the offset from there is the one the style sheet gives it now.
+      var box = video.getBoundingClientRect(), style = getComputedStyle(video);
+      video.style.setProperty('--' + mark + '-left', (parseFloat(style.left) || 0) - box.left + 'px');
+      video.style.setProperty('--' + mark + '-top', (parseFloat(style.top) || 0) - box.top + 'px');
       return;
     }
     video.setAttribute(mark, 'placed');
@@ -125,8 +157,8 @@ constexpr const char* redirect_script = R"js((function () {
     }
     h.video.removeAttribute(mark);
     if (h.style !== undefined) {
-      h.video.style.removeProperty('--' + mark + '-left');
-      h.video.style.removeProperty('--' + mark + '-top');
+      h.video.removeEventListener('resize', h.fit);
+      root().removeAttribute(mark);
       // The engine writes changes of the style back into the attribute when
       // it is next read: now, so that none comes after the page's own.
       h.video.getAttribute('style');

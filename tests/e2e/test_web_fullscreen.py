@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from quendal_ui import WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab, to_client  # noqa: E402
-from PIL import Image, ImageChops  # noqa: E402
+from PIL import Image, ImageChops, ImageFilter  # noqa: E402
 from web_fixtures import (  # noqa: E402
     serve_start_pages, PLACE_A, PLACE_B, PLACE_D, VIEW_ORIGIN, VIEW_SIZES, at, beacons_during, click_in_view,
     current_doc, make_clip, notes, ranged, wait_beacons,
@@ -71,6 +71,13 @@ def picture_colours(img):
     several, while an empty black (or background-coloured) box gives one."""
     small = img.resize((64, 48)).quantize(colors=16)
     return sum(1 for count, _ in small.getcolors() if count >= 64 * 48 // 20)
+
+
+def lit_box(img, floor=24):
+    """The bounding box of the pixels brighter than floor: where a picture is,
+    on black. A lone pixel does not count; a scroll bar's thin line does."""
+    lit = img.convert("L").point(lambda v: 255 if v > floor else 0)
+    return lit.filter(ImageFilter.MinFilter(3)).getbbox()
 
 
 def changed_share(a, b):
@@ -181,6 +188,14 @@ class FullScreen(harness.QuendalTestCase):
                 # The clip is 4:3: whatever the screen's shape, its middle half is picture.
                 sw, sh = s.screen
                 self.assert_moving_picture(s, (sw // 4, sh // 4, 3 * sw // 4, 3 * sh // 4), "full-screen")
+                # As large as the screen lets it be, in the middle, and only
+                # black around it: nothing of the page shows beside it.
+                pw, ph = min(sw, sh * 4 // 3), min(sh, sw * 3 // 4)
+                want = ((sw - pw) // 2, (sh - ph) // 2, (sw + pw) // 2, (sh + ph) // 2)
+                with Image.open(s.screenshot("full-screen-whole")) as im:
+                    got = lit_box(im)
+                self.assertTrue(got and all(abs(g - w) <= 3 for g, w in zip(got, want)),
+                                f"picture at {got}, wanted {want} with black around it")
                 self.assertEqual([n["v"] for n in notes(s.proxy, "view1", "clipchange")], ["clip clip true"])
                 back = s.proxy.mark()
                 s.key("Escape")
