@@ -208,11 +208,15 @@ std::unique_ptr<platform::Platform> make_platform()
     gdk_set_allowed_backends("x11,*");
     g_set_prgname("quendal");
     const bool no_bus = keep_from_starting_a_bus();
-    // The toolkit's first step opens modules of its own, and the engine's module
-    // would hold the loader for as long as it loads; so that step comes first,
-    // and the engine loads while the toolkit opens the display and its theme.
+    // The engine's module holds the loader for as long as it loads, and anything
+    // else that opens a module meanwhile waits for all of it. So what opens
+    // modules comes first: the toolkit's first step, and GIO's file system
+    // layer, whose first use loads GIO's modules and through which the toolkit
+    // reads its theme. The engine then loads while the toolkit opens the
+    // display, reads its theme and the window is made.
     // The command line is not the toolkit's to read either: arguments change nothing.
     gtk_parse_args(nullptr, nullptr);
+    g_vfs_get_default();
     start_loading_web_engine();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;

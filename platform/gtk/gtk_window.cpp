@@ -70,6 +70,9 @@ public:
         connect("focus", G_CALLBACK(on_toolkit_focus_move));
         connect("property-notify-event", G_CALLBACK(on_property));
         gtk_widget_add_events(m_window.get(), GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
+        // Asked now, while the controls are made, so that the answer is in by the time the window is shown.
+        gtk_widget_realize(m_window.get());
+        m_frame_asked = ask_frame_extents();
     }
 
     ~GtkWindowImpl() override
@@ -83,15 +86,19 @@ public:
     // Maps the window once the window manager has said how big its frame will
     // be, so that it appears at its exact outer size at once instead of being
     // resized after it is framed; a manager that does not answer in time only
-    // costs that resize.
+    // costs that resize. The answer usually came while the controls were made.
     void show() override
     {
-        gtk_widget_realize(m_window.get());
-        if (!ask_frame_extents()) {
-            present();
+        const std::optional<platform::Rect> extents = announced_frame_extents();
+        if (!extents && m_frame_asked) {
+            m_frame_wait = Timeout::start(frame_answer_timeout_ms, on_frame_wait_over, this);
             return;
         }
-        m_frame_wait = Timeout::start(frame_answer_timeout_ms, on_frame_wait_over, this);
+        if (extents) {
+            m_frame = *extents;
+            resize_client();
+        }
+        present();
     }
 
     void place(int x, int y, platform::Size outer) override
@@ -358,6 +365,8 @@ private:
     static constexpr int max_corrections = 4;
     gint64 m_first_framed = 0;
     int m_corrections = 0;
+    // The window manager was asked for the frame's size when the window was made.
+    bool m_frame_asked = false;
     // Set while the window waits for the frame's size before it is mapped.
     Timeout m_frame_wait;
     // openbox answers within a few milliseconds; a busy machine may take longer.
