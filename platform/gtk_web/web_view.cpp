@@ -130,7 +130,7 @@ ViewController::~ViewController()
     m_shared.network.leave(*this);
     g_cancellable_cancel(m_probes.get());
     m_home_destroyed.disconnect();
-    m_full_screen_deleted.disconnect();
+    m_full_screen_connections.clear();
     m_print_dialog_connections.clear();
     std::erase(m_shared.pages, this);
     g_object_set_data(G_OBJECT(m_view.get()), controller_key, nullptr);

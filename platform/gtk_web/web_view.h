@@ -227,6 +227,7 @@ private:
     static void on_full_screen_video_gesture(gpointer self);
     static gboolean on_leave_full_screen(WebKitWebView*, gpointer self);
     static gboolean on_full_screen_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_full_screen_key(GtkWidget*, GdkEventKey* event, gpointer self);
     static void on_parent_set(GtkWidget*, GtkWidget*, gpointer self);
     static void on_home_destroyed(GtkWidget* home, gpointer self);
 
@@ -297,7 +298,7 @@ private:
     // Disconnected first thing in the destructor: no handler can run on a
     // half-destroyed controller.
     SignalConnection m_home_destroyed;
-    SignalConnection m_full_screen_deleted;
+    std::vector<SignalConnection> m_full_screen_connections; // of the full-screen window
     std::vector<SignalConnection> m_print_dialog_connections;
     std::vector<SignalConnection> m_connections;
 };

@@ -83,6 +83,18 @@ gboolean ViewController::on_full_screen_delete(GtkWidget*, GdkEvent*, gpointer s
     return TRUE;
 }
 
+// Esc leaves full screen through the page as well as through the engine: when a
+// video's full screen is moved over to its page, the engine can be left between
+// its two full screens and no longer take Esc for itself. A second request to
+// leave is one the page refuses, harmlessly.
+gboolean ViewController::on_full_screen_key(GtkWidget* window, GdkEventKey* event, gpointer self)
+{
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval == GDK_KEY_Escape && modifiers == 0)
+        on_full_screen_delete(window, nullptr, self);
+    return FALSE;
+}
+
 gboolean ViewController::on_enter_full_screen(WebKitWebView*, gpointer self)
 {
     auto* controller = static_cast<ViewController*>(self);
@@ -103,8 +115,10 @@ gboolean ViewController::on_enter_full_screen(WebKitWebView*, gpointer self)
     // The controller's reference keeps the view alive between its two containers.
     gtk_container_remove(GTK_CONTAINER(home), widget);
     gtk_container_add(GTK_CONTAINER(window), widget);
-    controller->m_full_screen_deleted =
-        SignalConnection::connect(window, "delete-event", G_CALLBACK(on_full_screen_delete), controller);
+    controller->m_full_screen_connections.push_back(
+        SignalConnection::connect(window, "delete-event", G_CALLBACK(on_full_screen_delete), controller));
+    controller->m_full_screen_connections.push_back(
+        SignalConnection::connect(window, "key-press-event", G_CALLBACK(on_full_screen_key), controller));
     gtk_window_fullscreen(window);
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_window_present(window);
@@ -133,7 +147,7 @@ void ViewController::leave_full_screen()
     auto window = std::move(m_full_screen);
     if (!window)
         return;
-    m_full_screen_deleted.disconnect();
+    m_full_screen_connections.clear();
     GtkWidget* view = widget();
     gtk_container_remove(GTK_CONTAINER(window.get()), view);
     if (m_home)
@@ -175,7 +189,7 @@ void ViewController::on_home_destroyed(GtkWidget* home, gpointer self)
         return;
     controller->m_home = nullptr;
     controller->m_home_destroyed.disconnect();
-    controller->m_full_screen_deleted.disconnect();
+    controller->m_full_screen_connections.clear();
     if (auto window = std::move(controller->m_full_screen))
         gtk_widget_destroy(window.get());
 }
