@@ -94,11 +94,7 @@ public:
             m_frame_wait = Timeout::start(frame_answer_timeout_ms, on_frame_wait_over, this);
             return;
         }
-        if (extents) {
-            m_frame = *extents;
-            resize_client();
-        }
-        present();
+        present_in_frame(extents);
     }
 
     void place(int x, int y, platform::Size outer) override
@@ -197,9 +193,9 @@ private:
     }
 
     // The window manager's answer has come: size the client inside the frame, then map.
-    void frame_extents_answered()
+    void present_in_frame(const std::optional<platform::Rect>& extents)
     {
-        if (auto extents = announced_frame_extents()) {
+        if (extents) {
             m_frame = *extents;
             resize_client();
         }
@@ -346,7 +342,7 @@ private:
             return FALSE;
         auto* window = static_cast<GtkWindowImpl*>(self);
         if (window->m_frame_wait.pending())
-            window->frame_extents_answered();
+            window->present_in_frame(window->announced_frame_extents());
         else
             window->update_frame();
         return FALSE;
