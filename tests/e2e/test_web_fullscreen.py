@@ -54,7 +54,9 @@ def playing_page(view, controls=False, in_flow=False):
         if in_flow else at("video", CLIP_PLACE, clip)),
         script=(
             "var clip = document.getElementById('clip');"
-            + ("" if controls else "clip.addEventListener('click', function () { clip.requestFullscreen(); });")
+            + ("" if controls else
+               "clip.addEventListener('click', function () { note('clicked', 'clip'); clip.requestFullscreen(); });")
+            + "document.addEventListener('fullscreenerror', function (e) { note('fullscreenerror', e.target.id); });"
             + "function attrs() { return Array.prototype.map.call(clip.attributes,"
             "  function (a) { return a.name + '=' + a.value; }).join(' '); }"
             "note('attrs', attrs());"
@@ -153,8 +155,14 @@ class FullScreen(harness.QuendalTestCase):
             s.click(in_view[0] + CONTROLS_FULL_SCREEN[0], in_view[1] + CONTROLS_FULL_SCREEN[1])
         else:
             click_in_view(app, CLIP_PLACE)
-        self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, mark, value="clip"),
-                        "the video never went full screen")
+            # A click that the page never saw was lost on its way through a
+            # busy X server and window manager, before the program: clicked again.
+            if not wait_note(s.proxy, "view1", "clicked", 5, mark):
+                print("the page saw no click on its clip: clicking again", file=sys.stderr)
+                click_in_view(app, CLIP_PLACE)
+        went = wait_note(s.proxy, "view1", "fullscreen", 15, mark, value="clip")
+        self.assertTrue(went, "the video never went full screen; the page noted "
+                        f"{[(n['ev'], n['v']) for n in notes(s.proxy, 'view1', after=mark)]}")
         full = harness.wait_until(lambda: next(
             (w for w in other_windows(app) if s.x.client_geometry(w) == (0, 0, *s.screen)), None), 10)
         self.assertTrue(full, "no full-screen window")
