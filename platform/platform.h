@@ -6,6 +6,7 @@
 // this line, so it can be driven in tests by a fake backend with no display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -155,17 +156,23 @@ struct LabelOptions {
     std::string_view text;
 };
 
-// A decoded picture: 8-bit BGRA rows without padding.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::span<const std::uint8_t> bgra;
+// A picture read only when it is first drawn, straight into the platform's
+// own pixel memory: a page that is never shown costs neither the time nor the
+// memory of its pixels.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    // From the picture's header alone; nothing when that cannot be read.
+    virtual std::optional<Size> size() const = 0;
+    // Writes size()'s rows, `stride` bytes apart, as native 32-bit words
+    // 0xAARRGGBB; false when pixels is too small or the data proves bad.
+    virtual bool decode(std::span<std::uint8_t> pixels, std::size_t stride) const = 0;
 };
 
 struct PictureOptions {
     ControlTag tag = 0;
     Rect place;
-    std::optional<Picture> picture;
+    std::shared_ptr<const PictureSource> picture;
     std::string_view description;
 };
 

@@ -5,7 +5,9 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace quendal::ui {
@@ -47,23 +49,45 @@ void ButtonEvents::on_focus_changed(bool gained)
     m_sink.raise_event({m_window, m_control, gained ? button_event::focus_gained : button_event::focus_lost, {}});
 }
 
-std::optional<DecodedPicture> decode_picture(std::span<const unsigned char> png)
+namespace {
+
+// The header read, or nothing; the caller frees the image.
+bool begin_read(png_image& image, std::span<const unsigned char> png)
 {
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size()))
+    return !png.empty() && png_image_begin_read_from_memory(&image, png.data(), png.size());
+}
+
+} // namespace
+
+std::optional<platform::Size> PngPicture::size() const
+{
+    png_image image;
+    if (!begin_read(image, m_png))
         return std::nullopt;
-    image.format = PNG_FORMAT_BGRA;
-    DecodedPicture picture;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.bgra.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.bgra.data(), 0, nullptr)) {
+    const platform::Size size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return size;
+}
+
+bool PngPicture::decode(std::span<std::uint8_t> pixels, std::size_t stride) const
+{
+    png_image image;
+    if (!begin_read(image, m_png))
+        return false;
+    // A native word 0xAARRGGBB lies in memory as B, G, R, A on a little-endian machine.
+    image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    const std::size_t row_bytes = std::size_t{image.width} * 4;
+    const bool fits = image.height > 0 && stride >= row_bytes && stride % 4 == 0 &&
+                      stride <= static_cast<std::size_t>(std::numeric_limits<png_int_32>::max()) &&
+                      pixels.size() >= stride * (image.height - 1) + row_bytes;
+    // The stride is counted in components, which are bytes at eight bits each.
+    if (!fits || !png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(stride), nullptr)) {
         png_image_free(&image);
-        return std::nullopt;
+        return false;
     }
-    return picture;
+    return true;
 }
 
 platform::ButtonOptions button_options(const ControlRecord& record)

@@ -36,14 +36,16 @@ private:
     ControlNumber m_control;
 };
 
-struct DecodedPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgra;
-};
+// A PNG held in memory that outlives it, decoded each time it is asked for.
+class PngPicture final : public platform::PictureSource {
+public:
+    explicit PngPicture(std::span<const unsigned char> png) : m_png(png) {}
+    std::optional<platform::Size> size() const override;
+    bool decode(std::span<std::uint8_t> pixels, std::size_t stride) const override;
 
-// Decodes a PNG into 8-bit BGRA; nothing when the bytes are not a readable PNG.
-std::optional<DecodedPicture> decode_picture(std::span<const unsigned char> png);
+private:
+    std::span<const unsigned char> m_png;
+};
 
 platform::ButtonOptions button_options(const ControlRecord& record);
 platform::LabelOptions label_options(const ControlRecord& record);

@@ -84,15 +84,15 @@ bool StartWindow::create_control(const ControlRecord& record)
     case ControlKind::PictureBox: {
         if (!m_tabs)
             return false;
-        platform::PictureOptions options{record.number, place, std::nullopt, {}};
-        std::optional<DecodedPicture> decoded;
+        platform::PictureOptions options{record.number, place, nullptr, {}};
         if (const auto* picture = std::get_if<PictureSettings>(&record.settings)) {
             options.description = picture->description;
-            decoded = decode_picture(resource_bytes(picture->picture));
+            // Resources live as long as the program. A header that cannot be
+            // read leaves the box empty now rather than at its first drawing.
+            auto png = std::make_shared<PngPicture>(resource_bytes(picture->picture));
+            if (png->size())
+                options.picture = std::move(png);
         }
-        // The platform copies the pixels, so the decoded buffer may go when this returns.
-        if (decoded)
-            options.picture = platform::Picture{decoded->width, decoded->height, decoded->bgra};
         control = m_platform.create_picture_box(*m_tabs, options);
         break;
     }

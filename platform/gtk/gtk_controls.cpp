@@ -214,29 +214,9 @@ private:
 
 class GtkPictureControl final : public GtkControl {
 public:
-    GtkPictureControl(platform::TabControl& parent, const platform::PictureOptions& options) : GtkControl(windowless_canvas())
+    GtkPictureControl(platform::TabControl& parent, const platform::PictureOptions& options)
+        : GtkControl(windowless_canvas()), m_source(options.picture)
     {
-        if (options.picture && options.picture->width > 0 && options.picture->height > 0) {
-            const platform::Picture& picture = *options.picture;
-            // Cairo keeps each pixel as one native 32-bit word, rows padded to its stride.
-            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
-            const int stride = cairo_image_surface_get_stride(m_surface);
-            unsigned char* data = cairo_image_surface_get_data(m_surface);
-            const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
-            if (picture.bgra.size() >= row_bytes * static_cast<std::size_t>(picture.height)) {
-                for (int y = 0; y < picture.height; ++y) {
-                    const std::uint8_t* source = picture.bgra.data() + row_bytes * static_cast<std::size_t>(y);
-                    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(stride) * y);
-                    for (int x = 0; x < picture.width; ++x) {
-                        const std::uint8_t* p = source + 4 * x;
-                        row[x] = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[0]};
-                    }
-                }
-                cairo_surface_mark_dirty(m_surface);
-            } else {
-                cairo_surface_destroy(std::exchange(m_surface, nullptr));
-            }
-        }
         AtkObject* accessible = gtk_widget_get_accessible(widget());
         atk_object_set_role(accessible, ATK_ROLE_IMAGE);
         const std::string description(options.description);
@@ -260,6 +240,8 @@ private:
         gtk_style_context_lookup_color(gtk_widget_get_style_context(widget), "theme_bg_color", &face);
         gdk_cairo_set_source_rgba(cr, &face);
         cairo_paint(cr);
+        if (box->m_source)
+            box->decode(std::exchange(box->m_source, nullptr));
         if (box->m_surface) {
             cairo_set_source_surface(cr, box->m_surface, 0, 0);
             cairo_paint(cr);
@@ -267,6 +249,29 @@ private:
         return FALSE;
     }
 
+    // Once, at the first drawing: pages that are never shown keep no pixels.
+    void decode(const std::shared_ptr<const platform::PictureSource>& source)
+    {
+        const std::optional<platform::Size> size = source->size();
+        if (!size || size->width <= 0 || size->height <= 0)
+            return;
+        // Cairo keeps each pixel as one native 32-bit word, rows padded to its stride.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size->width, size->height);
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            const std::span<std::uint8_t> pixels(cairo_image_surface_get_data(surface),
+                                                 static_cast<std::size_t>(stride) * static_cast<std::size_t>(size->height));
+            if (source->decode(pixels, static_cast<std::size_t>(stride))) {
+                cairo_surface_mark_dirty(surface);
+                m_surface = surface;
+                return;
+            }
+        }
+        cairo_surface_destroy(surface);
+    }
+
+    std::shared_ptr<const platform::PictureSource> m_source;
     cairo_surface_t* m_surface = nullptr;
 };
 

@@ -83,10 +83,10 @@ TEST(ProgramWindow, IconsAreBuiltInPicturesSmallestFirst)
 {
     const int sizes[] = {16, 32, 48};
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto picture = decode_picture(resource_bytes(program().window.icons[i]));
-        ASSERT_TRUE(picture) << "icon " << i;
-        EXPECT_EQ(picture->width, sizes[i]);
-        EXPECT_EQ(picture->height, sizes[i]);
+        const PngPicture picture(resource_bytes(program().window.icons[i]));
+        EXPECT_EQ(picture.size(), (platform::Size{sizes[i], sizes[i]})) << "icon " << i;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(sizes[i] * sizes[i]) * 4);
+        EXPECT_TRUE(picture.decode(pixels, static_cast<std::size_t>(sizes[i]) * 4)) << "icon " << i;
     }
 }
 

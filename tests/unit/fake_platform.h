@@ -61,8 +61,7 @@ struct FakeWidget {
     // Button
     platform::ButtonListener* button_listener = nullptr;
     // Picture box
-    std::optional<platform::Size> picture_size;
-    std::vector<std::uint8_t> picture_bgra;
+    std::shared_ptr<const platform::PictureSource> picture;
     std::string description;
 };
 
@@ -461,10 +460,7 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_picture_box(platf
         return nullptr;
     FakeWidget& w = add(WidgetKind::PictureBox, request.tag, request.place);
     w.description = request.description;
-    if (request.picture) {
-        w.picture_size = platform::Size{request.picture->width, request.picture->height};
-        w.picture_bgra.assign(request.picture->bgra.begin(), request.picture->bgra.end());
-    }
+    w.picture = request.picture;
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);
     created(w, "picture_box");
     return control;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace quendal::ui {
@@ -164,57 +165,99 @@ TEST(DesktopUri, BareHostWithAnAddressInItsQuery)
 
 // --- the picture ---
 
-TEST(DecodePicture, BuiltInPictureIs684By344Opaque)
+// The picture as the window reads it: native words in rows `stride_words` apart,
+// the words between rows left as they were (the sentinel).
+constexpr std::uint32_t sentinel = 0x5A5A5A5A;
+std::optional<std::vector<std::uint32_t>> words_of(const platform::PictureSource& picture, std::size_t stride_words)
 {
-    const auto picture = decode_picture(resource_bytes(ResourceId::LinksPicture));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, 684);
-    EXPECT_EQ(picture->height, 344);
-    ASSERT_EQ(picture->bgra.size(), std::size_t{684} * 344 * 4);
+    const auto size = picture.size();
+    if (!size)
+        return std::nullopt;
+    std::vector<std::uint32_t> words(stride_words * static_cast<std::size_t>(size->height), sentinel);
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(words.data()), words.size() * 4);
+    if (!picture.decode(bytes, stride_words * 4))
+        return std::nullopt;
+    return words;
+}
+
+TEST(PngPicture, BuiltInPictureIs684By344Opaque)
+{
+    const PngPicture picture(resource_bytes(ResourceId::LinksPicture));
+    ASSERT_EQ(picture.size(), (platform::Size{684, 344}));
+    const auto words = words_of(picture, 684);
+    ASSERT_TRUE(words);
     bool opaque = true;
     std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i < picture->bgra.size(); i += 4) {
-        opaque = opaque && picture->bgra[i + 3] == 0xFF;
-        colours.insert(picture->bgra[i] | picture->bgra[i + 1] << 8 | picture->bgra[i + 2] << 16);
+    for (std::uint32_t word : *words) {
+        opaque = opaque && (word >> 24) == 0xFF;
+        colours.insert(word & 0xFFFFFF);
     }
     EXPECT_TRUE(opaque) << "an RGB picture decodes with full alpha";
     EXPECT_GT(colours.size(), 2u) << "a drawing, not a blank";
 }
 
-// Two pixels, RGB 11 22 33 and 44 55 66.
-constexpr unsigned char two_pixels_png[] = {
+// Two rows of two pixels, RGB 11 22 33, 44 55 66 / 77 88 99, AA BB CC.
+constexpr unsigned char four_pixels_png[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7b, 0x40, 0xe8, 0xdd, 0x00, 0x00, 0x00,
-    0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x10, 0x54, 0x32, 0x76, 0x09, 0x4d, 0x03, 0x00, 0x03, 0xbf,
-    0x01, 0x66, 0xc4, 0xf7, 0x5e, 0x24, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00,
+    0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x10, 0x54, 0x32, 0x76, 0x09, 0x4d, 0x63, 0x28, 0xef, 0x98,
+    0xb9, 0x6a, 0xf7, 0x19, 0x00, 0x19, 0x9f, 0x05, 0x2f, 0x2f, 0xaa, 0x0e, 0xf1, 0x00, 0x00, 0x00, 0x00, 0x49,
+    0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-TEST(DecodePicture, BytesComeBlueGreenRedAlpha)
+TEST(PngPicture, PixelsComeAsNativeWordsInRowsOfTheGivenStride)
 {
-    const auto picture = decode_picture(two_pixels_png);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, 2);
-    EXPECT_EQ(picture->height, 1);
-    EXPECT_EQ(picture->bgra, (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0xFF}));
+    const PngPicture picture(four_pixels_png);
+    ASSERT_EQ(picture.size(), (platform::Size{2, 2}));
+    EXPECT_EQ(words_of(picture, 2), (std::vector<std::uint32_t>{0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}));
+    // Padded rows, as the window's pixel memory has them: the padding stays untouched.
+    EXPECT_EQ(words_of(picture, 3), (std::vector<std::uint32_t>{0xFF112233, 0xFF445566, sentinel, 0xFF778899,
+                                                                 0xFFAABBCC, sentinel}));
 }
 
-TEST(DecodePicture, UnreadableBytesGiveNothing)
+TEST(PngPicture, MemoryThatCannotHoldThePictureIsLeftAlone)
+{
+    const PngPicture picture(four_pixels_png);
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t stride;
+    };
+    for (const Case& c : {Case{"a row short", 8, 8}, Case{"a byte short", 15, 8}, Case{"rows narrower than a row", 16, 4},
+                          Case{"a stride between words", 18, 9}, Case{"no memory", 0, 8}}) {
+        std::vector<std::uint8_t> pixels(c.bytes + 8, 0x5A);
+        EXPECT_FALSE(picture.decode(std::span(pixels).first(c.bytes), c.stride)) << c.what;
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x5A), static_cast<std::ptrdiff_t>(pixels.size())) << c.what;
+    }
+    std::vector<std::uint8_t> exact(16);
+    EXPECT_TRUE(picture.decode(exact, 8)) << "the last row needs no padding";
+}
+
+TEST(PngPicture, UnreadableBytesGiveNothing)
 {
     const auto built_in = resource_bytes(ResourceId::LinksPicture);
     ASSERT_GT(built_in.size(), 1000u);
     const std::vector<unsigned char> garbage{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2, 3};
-    const std::vector<unsigned char> truncated(built_in.begin(), built_in.begin() + 100);
     const std::vector<unsigned char> signature_only(built_in.begin(), built_in.begin() + 8);
-    const std::vector<unsigned char> tiny_truncated(std::begin(two_pixels_png), std::end(two_pixels_png) - 20);
-    std::vector<unsigned char> damaged(std::begin(two_pixels_png), std::end(two_pixels_png));
-    damaged[45] ^= 0xFF; // inside the image data, so its check sum no longer fits
+    for (std::span<const unsigned char> bytes : {std::span<const unsigned char>(garbage), std::span<const unsigned char>(),
+                                                 std::span<const unsigned char>(signature_only),
+                                                 resource_bytes(ResourceId::None)}) {
+        const PngPicture picture(bytes);
+        EXPECT_FALSE(picture.size()) << bytes.size() << " bytes";
+        std::vector<std::uint8_t> pixels(64);
+        EXPECT_FALSE(picture.decode(pixels, 16)) << bytes.size() << " bytes";
+    }
 
-    EXPECT_FALSE(decode_picture(garbage));
-    EXPECT_FALSE(decode_picture({}));
-    EXPECT_FALSE(decode_picture(truncated));
-    EXPECT_FALSE(decode_picture(signature_only));
-    EXPECT_FALSE(decode_picture(tiny_truncated));
-    EXPECT_FALSE(decode_picture(damaged));
-    EXPECT_FALSE(decode_picture(resource_bytes(ResourceId::None)));
+    // A header that reads well over data that does not: known only once decoded.
+    const std::vector<unsigned char> truncated(built_in.begin(), built_in.begin() + 100);
+    const std::vector<unsigned char> tiny_truncated(std::begin(four_pixels_png), std::end(four_pixels_png) - 20);
+    std::vector<unsigned char> damaged(std::begin(four_pixels_png), std::end(four_pixels_png));
+    damaged[50] ^= 0xFF; // inside the image data, so its check sum no longer fits
+    for (const std::vector<unsigned char>* bytes : {&truncated, &tiny_truncated, &std::as_const(damaged)}) {
+        const PngPicture picture(*bytes);
+        const auto size = picture.size();
+        ASSERT_TRUE(size) << bytes->size() << " bytes";
+        EXPECT_FALSE(words_of(picture, static_cast<std::size_t>(size->width))) << bytes->size() << " bytes";
+    }
 }
 
 // --- what the platform is asked to make ---
@@ -249,16 +292,16 @@ TEST(ControlRequests, ButtonAndLabelFromTheirRecords)
     EXPECT_FALSE(button_options(disabled).enabled);
 }
 
-TEST(PictureBox, ProgramPictureIsHandedOverDecoded)
+TEST(PictureBox, ProgramPictureIsHandedOverReadable)
 {
     FakePlatform fake;
     RecordingSink sink;
     auto window = StartWindow::build(fake, program(), sink);
     ASSERT_TRUE(window);
     const testing::FakeWidget& box = fake.widget(picture_1);
-    ASSERT_TRUE(box.picture_size);
-    EXPECT_EQ(*box.picture_size, (platform::Size{684, 344}));
-    EXPECT_EQ(box.picture_bgra, decode_picture(resource_bytes(ResourceId::LinksPicture))->bgra);
+    ASSERT_TRUE(box.picture);
+    EXPECT_EQ(box.picture->size(), (platform::Size{684, 344}));
+    EXPECT_EQ(words_of(*box.picture, 684), words_of(PngPicture(resource_bytes(ResourceId::LinksPicture)), 684));
     EXPECT_EQ(box.description, std::get<PictureSettings>(find_control(program(), picture_1)->settings).description);
     EXPECT_EQ(box.place, (platform::Rect{16, 136, 840, 424}));
 }
@@ -271,8 +314,7 @@ TEST(PictureBox, UndecodablePictureLeavesTheBoxEmptyAndTheWindowBuilt)
     ASSERT_TRUE(window);
     const testing::FakeWidget& box = fake.widget(mini::picture);
     EXPECT_TRUE(box.alive);
-    EXPECT_FALSE(box.picture_size);
-    EXPECT_TRUE(box.picture_bgra.empty());
+    EXPECT_FALSE(box.picture) << "a picture whose header cannot be read is not handed over";
     EXPECT_EQ(box.description, "坏图");
     EXPECT_EQ(fake.live_widgets(), fake.widgets.size());
     window->show();
