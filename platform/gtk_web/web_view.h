@@ -166,7 +166,7 @@ private:
     std::string site() const;
     void apply_site_zoom();
     void zoom_to(double level);
-    void make_zoom_label();
+    GtkWidget* zoom_label();
     void show_zoom_level();
     static void on_zoom_overlay_time(gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEvent* event, gpointer self);
@@ -177,11 +177,13 @@ private:
     // Where a link goes: the bubble at the bottom-left of the view's own area (web_view_overlays.cpp).
     // Overlays are laid into the view's home when the home is an overlay, as the hosts make it.
     void place_overlays(GtkWidget* home);
+    void lay_over_view(GtkWidget* part);
+    GtkWidget* link_bubble(); // made at its first showing, as are the find bar and the zoom level
     void show_link(WebKitHitTestResult* hit);
     static gboolean on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self);
 
     // Find in page: the bar over the bottom edge of the view (web_view_find.cpp).
-    void make_find_bar();
+    GtkWidget* find_bar();
     void open_find_bar();
     void close_find_bar();
     void find_again(platform::FindCount::Step step);

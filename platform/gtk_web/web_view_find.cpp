@@ -26,8 +26,10 @@ GtkWidget* text_button(const char* label, const char* name, GtkCssProvider* prov
 
 } // namespace
 
-void ViewController::make_find_bar()
+GtkWidget* ViewController::find_bar()
 {
+    if (m_find_bar || !GTK_IS_OVERLAY(m_home))
+        return m_find_bar.get();
     g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, find_bar_style, -1, nullptr);
     m_find_bar = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4));
@@ -65,13 +67,15 @@ void ViewController::make_find_bar()
     connect(previous, "clicked", G_CALLBACK(on_find_previous));
     connect(next, "clicked", G_CALLBACK(on_find_next));
     connect(close, "clicked", G_CALLBACK(on_find_close));
+    lay_over_view(bar);
+    return bar;
 }
 
 bool ViewController::find_bar_open() const { return m_find_bar && gtk_widget_get_visible(m_find_bar.get()); }
 
 void ViewController::open_find_bar()
 {
-    if (!m_find_bar)
+    if (!find_bar())
         return;
     const bool was_open = find_bar_open();
     gtk_widget_show(m_find_bar.get());
@@ -119,7 +123,7 @@ void ViewController::show_find_count()
 bool ViewController::find_key(const GdkEventKey* event)
 {
     // In full screen the view is away from the bar's place: the keys stay the page's.
-    if (!m_find_bar || m_full_screen)
+    if (m_full_screen || !GTK_IS_OVERLAY(m_home))
         return false;
     const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
     if ((event->keyval == GDK_KEY_f || event->keyval == GDK_KEY_F) && mods == GDK_CONTROL_MASK) {

@@ -26,11 +26,37 @@ constexpr std::size_t least_chars = 24;
 
 } // namespace
 
+// Each overlay is made the first time it shows: most views never show a find
+// bar, and making all three cost a few milliseconds of each view's start.
 void ViewController::place_overlays(GtkWidget* home)
 {
     if (!GTK_IS_OVERLAY(home))
         return;
-    if (!m_link_bubble) {
+    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get(), m_zoom_label.get()})
+        if (part)
+            lay_over_view(part);
+}
+
+void ViewController::lay_over_view(GtkWidget* part)
+{
+    GtkWidget* home = m_home;
+    if (!GTK_IS_OVERLAY(home))
+        return;
+    if (GtkWidget* old = gtk_widget_get_parent(part)) {
+        if (old == home)
+            return;
+        gtk_container_remove(GTK_CONTAINER(old), part);
+    }
+    gtk_overlay_add_overlay(GTK_OVERLAY(home), part);
+    // The pointer goes on to the page under the bubble and the zoom level: they
+    // must not take the page's hover or clicks.
+    if (part != m_find_bar.get())
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), part, TRUE);
+}
+
+GtkWidget* ViewController::link_bubble()
+{
+    if (!m_link_bubble && GTK_IS_OVERLAY(m_home)) {
         g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(provider, bubble_style, -1, nullptr);
         m_link_bubble = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
@@ -45,33 +71,23 @@ void ViewController::place_overlays(GtkWidget* home)
         gtk_widget_show(m_link_label.get());
         // Only shown while the pointer is over a link, whatever shows the window's children.
         gtk_widget_set_no_show_all(m_link_bubble.get(), TRUE);
-        make_find_bar();
-        make_zoom_label();
+        lay_over_view(m_link_bubble.get());
     }
-    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get(), m_zoom_label.get()}) {
-        if (GtkWidget* old = gtk_widget_get_parent(part)) {
-            if (old == home)
-                continue;
-            gtk_container_remove(GTK_CONTAINER(old), part);
-        }
-        gtk_overlay_add_overlay(GTK_OVERLAY(home), part);
-    }
-    // The pointer goes on to the page under the bubble: it must not take the page's hover or clicks.
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_link_bubble.get(), TRUE);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), m_zoom_label.get(), TRUE);
+    return m_link_bubble.get();
 }
 
 void ViewController::show_link(WebKitHitTestResult* hit)
 {
-    GtkWidget* bubble = m_link_bubble.get();
-    if (!bubble)
-        return;
     const char* address = hit && webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
                                                                             : nullptr;
     if (!address || !*address || m_full_screen) {
-        gtk_widget_hide(bubble);
+        if (m_link_bubble)
+            gtk_widget_hide(m_link_bubble.get());
         return;
     }
+    GtkWidget* bubble = link_bubble();
+    if (!bubble)
+        return;
     const int width = gtk_widget_get_allocated_width(widget());
     const auto room = std::max(least_chars, static_cast<std::size_t>(std::max(width, 0) / 2 / char_width_px));
     gtk_label_set_text(GTK_LABEL(m_link_label.get()), platform::elide_middle(address, room).c_str());

@@ -93,8 +93,10 @@ void ViewController::zoom_to(double level)
     show_zoom_level();
 }
 
-void ViewController::make_zoom_label()
+GtkWidget* ViewController::zoom_label()
 {
+    if (m_zoom_label || !GTK_IS_OVERLAY(m_home))
+        return m_zoom_label.get();
     m_zoom_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
     GtkWidget* label = m_zoom_label.get();
     gtk_widget_set_name(label, "quendal-zoom-level");
@@ -107,13 +109,17 @@ void ViewController::make_zoom_label()
     gtk_widget_set_margin_top(label, overlay_margin / 2);
     // Only shown for a moment after the level changed, whatever shows the window's children.
     gtk_widget_set_no_show_all(label, TRUE);
+    lay_over_view(label);
+    return label;
 }
 
 void ViewController::show_zoom_level()
 {
     // Laid over the view in its home (the host's overlay); a full-screen view is away from it.
-    GtkWidget* label = m_zoom_label.get();
-    if (!label || !gtk_widget_get_parent(label) || m_full_screen)
+    if (m_full_screen)
+        return;
+    GtkWidget* label = zoom_label();
+    if (!label || !gtk_widget_get_parent(label))
         return;
     gtk_label_set_text(GTK_LABEL(label), platform::zoom_percent(m_zoom).c_str());
     gtk_widget_show(label);
