@@ -8,6 +8,7 @@ namespace quendal::gtk {
 namespace {
 
 constexpr guint tick_ms = static_cast<guint>(platform::HangWatch::probe_every / 1000);
+constexpr const char* probe_message = "quendal-probe";
 
 // What a probe carries to its answer: the probe's process and whom to tell.
 struct ProbeAnswer {
@@ -26,8 +27,12 @@ void find_dialog(GtkWidget* child, gpointer found)
 } // namespace
 
 // The engine's own view property (is-web-process-responsive) never turns false
-// for a view that has not been shown, so the watch asks by itself: a trivial
-// script, one at a time, with the deadlines of the rule.
+// for a view that has not been shown, so the watch asks by itself, one probe
+// at a time, with the deadlines of the rule. A probe is a message to the page
+// that nothing in the web process handles: the engine answers it from the
+// page's own thread, the one a runaway script holds, and nothing runs a
+// script for it on either side (a script's answer would keep a script
+// engine of its own in the program, about 0.7 MiB, for the probes alone).
 void ViewController::watch_hangs()
 {
     m_hang_tick = Timeout::start(tick_ms, on_hang_tick, this);
@@ -44,8 +49,8 @@ void ViewController::on_hang_tick(gpointer self)
         controller->end_page(platform::LoadFailure::Unresponsive);
     } else if (hangs.should_probe()) {
         auto* answer = new ProbeAnswer{controller, hangs.probe_sent(now)};
-        webkit_web_view_evaluate_javascript(controller->m_view.get(), "0", -1, nullptr, nullptr,
-                                            controller->m_probes.get(), on_probe_answered, answer);
+        webkit_web_view_send_message_to_page(controller->m_view.get(), webkit_user_message_new(probe_message, nullptr),
+                                             controller->m_probes.get(), on_probe_answered, answer);
     }
     controller->watch_hangs();
 }
@@ -54,10 +59,11 @@ void ViewController::on_probe_answered(GObject* view, GAsyncResult* result, gpoi
 {
     auto* answer = static_cast<ProbeAnswer*>(data);
     GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-        g_object_unref(value);
-    // Cancelled: the controller is gone. Any other error still came from the
-    // engine's side of the view, which is what the probe asks about.
+    if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(reply);
+    // Cancelled: the controller is gone. Any other error (the message unhandled,
+    // as every probe is) still came from the engine's side of the view, which
+    // is what the probe asks about.
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_clear_error(&error);
     if (!cancelled)
