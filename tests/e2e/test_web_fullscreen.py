@@ -190,7 +190,7 @@ class FullScreen(harness.QuendalTestCase):
         the screen with its moving picture; the page sees its clip full screen,
         told from the clip, and afterwards the clip as it had it, playing in
         its place. A clip in the flow of its page was the one to stall."""
-        for controls, in_flow in ((False, False), (False, True), (True, False)):
+        for controls, in_flow in ((False, False), (False, True), (True, False), (True, True)):
             with self.subTest(controls=controls, in_flow=in_flow):
                 s, app, doc, in_view, before = self.start_full_screen_video(controls, in_flow)
                 # The clip is 4:3: whatever the screen's shape, its middle half is picture.
