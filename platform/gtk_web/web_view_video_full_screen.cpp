@@ -109,7 +109,7 @@ constexpr const char* redirect_script = R"js((function () {
   var gestureAt = -1e9;
 
   function hold(video, moved) {
-    held = { video: video, moved: moved, entered: false, leaving: false, asked: false, wait: 0 };
+    held = { video: video, moved: moved, entered: false, leaving: false, asked: false, wait: 0, gone: false };
   }
   // The box's shape, the video's own: the page may give it another, and a
   // stream may change it midway.
@@ -125,6 +125,16 @@ constexpr const char* redirect_script = R"js((function () {
     held.fit = function () { fit(video); };
     held.fit();
     video.addEventListener('resize', held.fit);
+    // A video the page takes out of its document leaves full screen, as the
+    // engine's own full-screen element would; the root would stay, all black.
+    // One moved elsewhere in the same task is still there by the time this looks.
+    held.watch = new MutationObserver(function () {
+      if (held && held.video === video && !video.isConnected && !held.gone) {
+        held.gone = true;
+        exit.call(document);
+      }
+    });
+    held.watch.observe(document, { childList: true, subtree: true });
     root().setAttribute(mark, '');
     if (!placed) {
       video.setAttribute(mark, 'in-flow');
@@ -151,6 +161,8 @@ constexpr const char* redirect_script = R"js((function () {
     var h = held;
     held = null;
     clearTimeout(h.wait);
+    if (h.watch)
+      h.watch.disconnect();
     if (h.layer) {
       try { top.hidePopover.call(h.video); } catch (e) {}
       h.video.removeAttribute('popover');
@@ -169,8 +181,9 @@ constexpr const char* redirect_script = R"js((function () {
     }
     return h.video;
   }
+  // At a video no longer in its document, the event goes to the document, as the engine's would.
   function resend(type, video) {
-    video.dispatchEvent(new Event(type, { bubbles: true, composed: true }));
+    (video.isConnected ? video : document).dispatchEvent(new Event(type, { bubbles: true, composed: true }));
   }
 
   // The page's own requests for a video: answered by the root's.

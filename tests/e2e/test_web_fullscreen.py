@@ -39,7 +39,7 @@ CLIP_PLACE = (0, 80, 320, 240)
 CONTROLS_FULL_SCREEN = (30, 21)
 
 
-def playing_page(view, controls=False, in_flow=False):
+def playing_page(view, controls=False, in_flow=False, extra=""):
     """A moving clip that plays by itself and goes full screen on a click, or
     with controls by its own full-screen button. The page notes what it sees:
     its clip's attributes at the start and after full screen, and at each
@@ -65,7 +65,15 @@ def playing_page(view, controls=False, in_flow=False):
             "  note('clipchange', (fs ? fs.id || 'root' : '') + ' ' + e.target.id + ' ' + clip.webkitDisplayingFullscreen);"
             "  if (!fs) note('attrs', attrs()); });"
             "window.extraBeacon = function () {"
-            "  return '&ct=' + clip.currentTime + '&paused=' + clip.paused; };"))
+            "  return '&ct=' + clip.currentTime + '&paused=' + clip.paused; };" + extra))
+
+
+# A player that swaps its video while full screen: the clip leaves the
+# document a second after it has filled the screen.
+TAKE_CLIP_OUT = (
+    "clip.addEventListener('fullscreenchange', function () {"
+    "  if (document.fullscreenElement === clip)"
+    "    setTimeout(function () { clip.remove(); note('removed', clip.isConnected); }, 1000); });")
 
 
 def picture_colours(img):
@@ -127,12 +135,12 @@ class FullScreen(harness.QuendalTestCase):
         self.assertTrue(harness.wait_until(moving_picture, timeout, 0.1),
                         f"{where}: no moving picture (colours, colours, changed share): {seen}")
 
-    def start_full_screen_video(self, controls=False, in_flow=False):
+    def start_full_screen_video(self, controls=False, in_flow=False, extra=""):
         """Page 1 plays the clip in the view, then a click makes it full screen:
         on the clip itself, or with controls on their full-screen button."""
         s = self.session()
         s.proxy.route(MEDIA_HOST, "/moving.webm", ranged(self.clip, "video/webm"))
-        serve_start_pages(s.proxy, lambda view: playing_page(view, controls, in_flow))
+        serve_start_pages(s.proxy, lambda view: playing_page(view, controls, in_flow, extra))
         app = self.launch(s)
         before = app.outer_geometry()
         doc = current_doc(s.proxy, "view1", 30)
@@ -218,6 +226,31 @@ class FullScreen(harness.QuendalTestCase):
                 self.assertEqual(seen[1], seen[0], "the clip came back changed")
                 self.assert_playing(s, doc, "after full screen")
                 self.assert_moving_picture(s, in_view, "in-view-after")
+                self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
+
+    def test_a_clip_taken_out_of_its_page_ends_full_screen(self):
+        """A clip that its page takes out of the document while it fills the
+        screen ends full screen, as the engine's own full screen of an element
+        does: the page hears of it and the view is back in its place, rather
+        than a black screen until Esc."""
+        for controls, in_flow in ((False, False), (False, True), (True, False)):
+            with self.subTest(controls=controls, in_flow=in_flow):
+                s, app, doc, in_view, before = self.start_full_screen_video(controls, in_flow, TAKE_CLIP_OUT)
+                mark = s.proxy.mark()
+                self.assertTrue(wait_note(s.proxy, "view1", "removed", 10, mark, value="false"),
+                                "the page never took its clip out")
+                self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, mark, value=""),
+                                "the page still thinks it is full screen")
+                self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10),
+                                "full-screen window still there")
+                self.assertEqual(app.settled_outer_geometry(), before, "main window moved")
+                tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
+                self.assertEqual([to_client(app, n.extents) for n in on_screen(app, tree, *WEB_VIEW_ROLES)],
+                                 [(*VIEW_ORIGIN, *VIEW_SIZES[1])], tree.describe())
+                # The page goes on (its beacons), and the root is the page's again: nothing of ours is left on it.
+                got = beacons_during(s.proxy, "view1", 1.5, doc)
+                self.assertGreaterEqual(len(got), 3, "the page stopped reporting")
+                self.assertEqual(got[-1]["fs"], "0")
                 self.assertEqual(close_with_escape(app), 0, "Esc after full screen")
 
     def test_full_screen_video_of_a_page_shown_again_plays(self):
