@@ -175,8 +175,9 @@ private:
     static void on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self);
 
     // Where a link goes: the bubble at the bottom-left of the view's own area (web_view_overlays.cpp).
-    // Overlays are laid into the view's home when the home is an overlay, as the hosts make it.
-    void place_overlays(GtkWidget* home);
+    // Overlays are laid into the view's home when the home is an overlay, as the hosts make it;
+    // the ones already made follow the view to a new home.
+    void place_overlays();
     void lay_over_view(GtkWidget* part);
     GtkWidget* link_bubble(); // made at its first showing, as are the find bar and the zoom level
     void show_link(WebKitHitTestResult* hit);

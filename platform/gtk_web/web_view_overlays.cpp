@@ -28,15 +28,14 @@ constexpr std::size_t least_chars = 24;
 
 // Each overlay is made the first time it shows: most views never show a find
 // bar, and making all three cost a few milliseconds of each view's start.
-void ViewController::place_overlays(GtkWidget* home)
+void ViewController::place_overlays()
 {
-    if (!GTK_IS_OVERLAY(home))
-        return;
     for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get(), m_zoom_label.get()})
         if (part)
             lay_over_view(part);
 }
 
+// Into the view's home, when the home is an overlay.
 void ViewController::lay_over_view(GtkWidget* part)
 {
     GtkWidget* home = m_home;

@@ -171,7 +171,7 @@ void ViewController::on_parent_set(GtkWidget* widget, GtkWidget*, gpointer self)
     if (!parent || controller->m_full_screen || parent == controller->m_home)
         return;
     controller->m_home = parent;
-    controller->place_overlays(parent);
+    controller->place_overlays();
     // A popup's window holds its home, and the controller goes with that window anyway.
     if (controller->m_popup_window && gtk_widget_get_toplevel(parent) == controller->m_popup_window.get())
         controller->m_home_destroyed.disconnect();

@@ -176,18 +176,25 @@ class FullScreen(harness.QuendalTestCase):
         self.assertTrue(full, "no full-screen window")
         return s, app, doc, in_view, before
 
+    def assert_back_in_place(self, s, app, mark, before, view=1, what=""):
+        """The page heard that it left full screen, the full-screen window has
+        gone, and the main window and the very same view are back as they were."""
+        name, where = f"view{view}", f"{what}: " if what else ""
+        self.assertTrue(wait_note(s.proxy, name, "fullscreen", 10, mark, value=""),
+                        f"{where}the page still thinks it is full screen")
+        self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10),
+                        f"{where}full-screen window still there: {other_windows(app)}")
+        self.assertEqual(app.settled_outer_geometry(), before, f"{where}main window moved")
+        tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
+        self.assertEqual([to_client(app, n.extents) for n in on_screen(app, tree, *WEB_VIEW_ROLES)],
+                         [(*VIEW_ORIGIN, *VIEW_SIZES[view])], tree.describe())
+
     def test_full_screen_video_plays_and_comes_back(self):
         s, app, doc, in_view, before = self.start_full_screen_video()
         self.assert_playing(s, doc, "full screen")
         back = s.proxy.mark()
         s.key("Escape")
-        self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, back, value=""),
-                        "the page still thinks it is full screen")
-        self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10), "full-screen window still there")
-        self.assertEqual(app.settled_outer_geometry(), before, "main window moved")
-        tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
-        self.assertEqual([to_client(app, n.extents) for n in on_screen(app, tree, *WEB_VIEW_ROLES)],
-                         [(*VIEW_ORIGIN, *VIEW_SIZES[1])], tree.describe())
+        self.assert_back_in_place(s, app, back, before)
         # The same document goes on playing, and its picture in the view moves again.
         self.assert_playing(s, doc, "after full screen")
         self.assert_moving_picture(s, in_view, "in-view-after")
@@ -239,14 +246,7 @@ class FullScreen(harness.QuendalTestCase):
                 mark = s.proxy.mark()
                 self.assertTrue(wait_note(s.proxy, "view1", "removed", 10, mark, value="false"),
                                 "the page never took its clip out")
-                self.assertTrue(wait_note(s.proxy, "view1", "fullscreen", 10, mark, value=""),
-                                "the page still thinks it is full screen")
-                self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10),
-                                "full-screen window still there")
-                self.assertEqual(app.settled_outer_geometry(), before, "main window moved")
-                tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
-                self.assertEqual([to_client(app, n.extents) for n in on_screen(app, tree, *WEB_VIEW_ROLES)],
-                                 [(*VIEW_ORIGIN, *VIEW_SIZES[1])], tree.describe())
+                self.assert_back_in_place(s, app, mark, before)
                 # The page goes on (its beacons), and the root is the page's again: nothing of ours is left on it.
                 got = beacons_during(s.proxy, "view1", 1.5, doc)
                 self.assertGreaterEqual(len(got), 3, "the page stopped reporting")
@@ -307,17 +307,8 @@ class FullScreen(harness.QuendalTestCase):
 
         back = s.proxy.mark()
         leave(s)
-        self.assertTrue(wait_note(s.proxy, name, "fullscreen", 10, back, value=""),
-                        f"{what}: the page still thinks it is full screen")
-        self.assertTrue(harness.wait_until(lambda: not other_windows(app), 10),
-                        f"{what}: full-screen window still there: {other_windows(app)}")
+        self.assert_back_in_place(s, app, back, before, view, what)
         self.assertTrue(app.alive(), f"{what}: program ended on leaving full screen")
-        self.assertEqual(app.settled_outer_geometry(), before, f"{what}: main window moved")
-        # The very same page is back at its place on the page.
-        tree = app.wait_look(lambda t: len(on_screen(app, t, *WEB_VIEW_ROLES)) == 1)
-        webs = on_screen(app, tree, *WEB_VIEW_ROLES)
-        self.assertEqual([to_client(app, n.extents) for n in webs],
-                         [(*VIEW_ORIGIN, *VIEW_SIZES[view])], tree.describe())
         self.assertGreater(len(beacons_during(s.proxy, name, 1.0, doc)), 0,
                            f"{what}: the page stopped after full screen")
         s.screenshot(f"{name}-{what}-back")

@@ -21,6 +21,11 @@ CLIP_SECONDS = 40
 WATCH = 4.0
 
 
+def page_name(view):
+    """A view's number, or the name of a page in a window of its own, as the page reports itself."""
+    return view if isinstance(view, str) else f"view{view}"
+
+
 def video_page(view, sound):
     """Muted: plays by itself. With sound: the engine lets only a user's click
     start it, so the page has a play button. Each beacon also says the page's
@@ -33,7 +38,7 @@ def video_page(view, sound):
     if sound:
         body += at("button", PLACE_A,
                    "onclick=\"var v = document.getElementById('v'); v.muted = false; v.play()\"", "play")
-    return page(view if isinstance(view, str) else f"view{view}", body=body, script=(
+    return page(page_name(view), body=body, script=(
         "var resizes = 0; window.addEventListener('resize', function () { resizes++; });"
         "window.extraBeacon = function () { var v = document.getElementById('v');"
         " return '&ct=' + v.currentTime + '&paused=' + v.paused + '&muted=' + v.muted +"
@@ -78,9 +83,7 @@ class HiddenVideo(harness.QuendalTestCase):
                         f"{wait_beacons(s.proxy, f'view{view}', 1, 0.1, mark, doc)[-1:]}")
 
     def assert_advancing(self, s, view, doc, muted, where):
-        """`view` is a view's number, or the name of a page in a window of its own."""
-        name = view if isinstance(view, str) else f"view{view}"
-        got = beacons_during(s.proxy, name, WATCH, doc)
+        got = beacons_during(s.proxy, page_name(view), WATCH, doc)
         self.assertGreaterEqual(len(got), 4, f"{where}: view {view}'s page hardly reported")
         first, last = got[0], got[-1]
         self.assertEqual(last["err"], "0", f"{where}: media error {last['err']}")
