@@ -6,7 +6,24 @@
 
 namespace quendal::platform {
 
-enum class BrowseAction { None, Back, Forward, Reload, ReloadBypassingCache, ZoomIn, ZoomOut, ZoomReset };
+enum class BrowseAction {
+    None,
+    Back,
+    Forward,
+    Reload,
+    ReloadBypassingCache,
+    ZoomIn,
+    ZoomOut,
+    ZoomReset,
+    Find,         // opens the find bar, or selects its text to be typed over
+    FindNext,     // opens the bar when it is closed
+    FindPrevious,
+};
+
+constexpr bool is_find_action(BrowseAction action)
+{
+    return action == BrowseAction::Find || action == BrowseAction::FindNext || action == BrowseAction::FindPrevious;
+}
 
 // The modifiers that choose an action; others (Num Lock, Caps Lock) never matter.
 struct KeyModifiers {
@@ -23,7 +40,10 @@ inline constexpr std::uint32_t right = 0xff53;
 inline constexpr std::uint32_t kp_left = 0xff96;
 inline constexpr std::uint32_t kp_right = 0xff98;
 inline constexpr std::uint32_t backspace = 0xff08;
+inline constexpr std::uint32_t f3 = 0xffc0;
 inline constexpr std::uint32_t f5 = 0xffc2;
+inline constexpr std::uint32_t f = 0x66;
+inline constexpr std::uint32_t upper_f = 0x46;
 inline constexpr std::uint32_t r = 0x72;
 inline constexpr std::uint32_t upper_r = 0x52;
 inline constexpr std::uint32_t plus = 0x2b;
@@ -48,6 +68,11 @@ inline constexpr std::uint32_t xf86_zoom_out = 0x1008ff8c;
 constexpr BrowseAction browse_action_for_key(std::uint32_t key, KeyModifiers mods)
 {
     using enum BrowseAction;
+    // The find keys, as the find bar has always taken them: whatever Super says.
+    if ((key == keysym::f || key == keysym::upper_f) && mods.ctrl && !mods.shift && !mods.alt)
+        return Find;
+    if (key == keysym::f3 && !mods.ctrl && !mods.alt)
+        return mods.shift ? FindPrevious : FindNext;
     if (mods.super)
         return None;
     // Keys of their own mean the same whatever is held with them.

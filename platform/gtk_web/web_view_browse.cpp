@@ -50,6 +50,9 @@ void ViewController::browse(platform::BrowseAction action)
     case ZoomReset:
         zoom_to(1.0);
         break;
+    case Find:
+    case FindNext:
+    case FindPrevious:
     case None:
         break;
     }

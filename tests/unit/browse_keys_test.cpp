@@ -66,6 +66,16 @@ TEST(BrowseKeys, EachKeyItsActionAndTheRestLeftToThePage)
         {"Alt+plus", keysym::plus, alt, None},
         {"Super+Left is the desktop's", keysym::left, super, None},
         {"Super+R is the desktop's", keysym::r, {.ctrl = true, .super = true}, None},
+        // The find bar's keys, as either case of the letter, and what is left to the page.
+        {"Ctrl+F", keysym::f, ctrl, Find},
+        {"Ctrl+F with Caps Lock", keysym::upper_f, ctrl, Find},
+        {"Ctrl+Shift+F is the page's", keysym::upper_f, ctrl_shift, None},
+        {"Ctrl+Alt+F is the page's", keysym::f, ctrl_alt, None},
+        {"F alone is typing", keysym::f, none, None},
+        {"F3", keysym::f3, none, FindNext},
+        {"Shift+F3", keysym::f3, shift, FindPrevious},
+        {"Ctrl+F3 is the page's", keysym::f3, ctrl, None},
+        {"Alt+F3 is the page's", keysym::f3, alt, None},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(browse_action_for_key(c.key, c.mods), c.action) << c.what;
