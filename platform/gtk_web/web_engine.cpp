@@ -23,7 +23,7 @@ public:
     std::unique_ptr<WebView> create_view(const platform::WebViewOptions& options,
                                          platform::WebViewListener& listener) override
     {
-        return ViewController::make_page(m_shared, m_context.get(), options, listener);
+        return ViewOwner::make_page(m_shared, m_context.get(), options, listener);
     }
 
     std::string website_data_notice() const override { return m_place.notice; }

@@ -4,7 +4,7 @@
 // before it arrives, and the network process keeps what the page cannot take in
 // as fast: without end, for a document without end. Ending the process stops it;
 // the engine starts another with the next load.
-#include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/web_engine_shared.h"
 
 #include <algorithm>
 #include <csignal>
@@ -51,14 +51,14 @@ constexpr std::uint64_t mib = 1024 * 1024;
 
 } // namespace
 
-void NetworkWatch::join(ViewController& view)
+void NetworkWatch::join(NetworkClient& view)
 {
     m_views.push_back(&view);
     if (!m_look.pending())
         m_look = Timeout::start(platform::network_look_ms, on_look, this);
 }
 
-void NetworkWatch::leave(ViewController& view)
+void NetworkWatch::leave(NetworkClient& view)
 {
     std::erase(m_views, &view);
     // With no view left nothing loads, and nothing grows.
@@ -122,8 +122,8 @@ void NetworkWatch::end_process(std::uint64_t resident)
     // What a view does when told (ends its page's process, loads our page) can
     // reach the other views through the start order: each is told only while
     // it is still here.
-    const std::vector<ViewController*> views = m_views;
-    for (ViewController* view : views)
+    const std::vector<NetworkClient*> views = m_views;
+    for (NetworkClient* view : views)
         if (std::find(m_views.begin(), m_views.end(), view) != m_views.end())
             view->network_process_ended();
 }

@@ -1,62 +1,10 @@
-// Browsing a view from the keyboard and the mouse: history, reloading, zoom,
-// and the context menu's way out to the desktop's browser.
-#include "platform/gtk_web/web_view.h"
+// Browsing a view from the keyboard and the mouse: history and reloading, and the context
+// menu's way out to the desktop's browser.
+#include "platform/gtk_web/view_part.h"
 
 #include <gio/gio.h>
 
 namespace quendal::gtk {
-
-platform::BrowseAction ViewController::browse_action_of(const GdkEvent* event)
-{
-    if (event->type == GDK_KEY_PRESS) {
-        const GdkModifierType state = static_cast<GdkModifierType>(event->key.state);
-        const platform::KeyModifiers mods{(state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
-                                          (state & GDK_MOD1_MASK) != 0,
-                                          (state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_HYPER_MASK)) != 0};
-        return platform::browse_action_for_key(event->key.keyval, mods);
-    }
-    // A double click's second press is a press of its own already: it would go back twice.
-    if (event->type == GDK_BUTTON_PRESS)
-        return platform::browse_action_for_button(event->button.button);
-    return platform::BrowseAction::None;
-}
-
-void ViewController::browse(platform::BrowseAction action)
-{
-    WebKitWebView* view = m_view.get();
-    using enum platform::BrowseAction;
-    switch (action) {
-    case Back:
-        // The engine puts the scroll position back itself.
-        if (webkit_web_view_can_go_back(view))
-            webkit_web_view_go_back(view);
-        break;
-    case Forward:
-        if (webkit_web_view_can_go_forward(view))
-            webkit_web_view_go_forward(view);
-        break;
-    case Reload:
-        webkit_web_view_reload(view);
-        break;
-    case ReloadBypassingCache:
-        webkit_web_view_reload_bypass_cache(view);
-        break;
-    case ZoomIn:
-        zoom_to(platform::zoom_in(m_zoom));
-        break;
-    case ZoomOut:
-        zoom_to(platform::zoom_out(m_zoom));
-        break;
-    case ZoomReset:
-        zoom_to(1.0);
-        break;
-    case Find:
-    case FindNext:
-    case FindPrevious:
-    case None:
-        break;
-    }
-}
 
 namespace {
 
@@ -81,38 +29,80 @@ int position_after(WebKitContextMenu* menu, WebKitContextMenuAction action)
     return -1;
 }
 
+class BrowsePart final : public ViewPart {
+public:
+    explicit BrowsePart(ViewContext& context) : m_context(context) {}
+
+    void browse(platform::BrowseAction action) override
+    {
+        WebKitWebView* view = m_context.view();
+        using enum platform::BrowseAction;
+        switch (action) {
+        case Back:
+            // The engine puts the scroll position back itself.
+            if (webkit_web_view_can_go_back(view))
+                webkit_web_view_go_back(view);
+            break;
+        case Forward:
+            if (webkit_web_view_can_go_forward(view))
+                webkit_web_view_go_forward(view);
+            break;
+        case Reload:
+            webkit_web_view_reload(view);
+            break;
+        case ReloadBypassingCache:
+            webkit_web_view_reload_bypass_cache(view);
+            break;
+        default:
+            break; // the zoom part's, the find bar's
+        }
+    }
+
+    void context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit) override
+    {
+        if (!m_open_outside) {
+            m_open_outside =
+                GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("open-outside", G_VARIANT_TYPE_STRING));
+            m_activate = SignalConnection::connect(m_open_outside.get(), "activate", G_CALLBACK(on_open_outside), this);
+        }
+        GAction* action = G_ACTION(m_open_outside.get());
+        // Beside the engine's own ways of opening the link; the page's at the end.
+        if (webkit_hit_test_result_context_is_link(hit)) {
+            const char* link = webkit_hit_test_result_get_link_uri(hit);
+            if (for_a_browser(link))
+                webkit_context_menu_insert(
+                    menu,
+                    webkit_context_menu_item_new_from_gaction(action, open_link_outside, g_variant_new_string(link)),
+                    position_after(menu, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW));
+            return;
+        }
+        const char* page = webkit_web_view_get_uri(m_context.view());
+        if (!for_a_browser(page))
+            return;
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        webkit_context_menu_append(
+            menu, webkit_context_menu_item_new_from_gaction(action, open_page_outside, g_variant_new_string(page)));
+    }
+
+private:
+    static void on_open_outside(GSimpleAction*, GVariant* address, gpointer)
+    {
+        // Asynchronous: a browser that is slow to start must not freeze the window.
+        g_app_info_launch_default_for_uri_async(g_variant_get_string(address, nullptr), nullptr, nullptr, nullptr,
+                                                nullptr);
+    }
+
+    ViewContext& m_context;
+    // The context menu's entries that hand an address to the desktop's browser.
+    GObjectPtr<GSimpleAction> m_open_outside;
+    SignalConnection m_activate;
+};
+
 } // namespace
 
-void ViewController::add_open_outside(WebKitContextMenu* menu, WebKitHitTestResult* hit)
+std::unique_ptr<ViewPart> make_browse_part(ViewContext& context)
 {
-    if (!m_open_outside) {
-        m_open_outside =
-            GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("open-outside", G_VARIANT_TYPE_STRING));
-        m_connections.push_back(
-            SignalConnection::connect(m_open_outside.get(), "activate", G_CALLBACK(on_open_outside), this));
-    }
-    GAction* action = G_ACTION(m_open_outside.get());
-    // Beside the engine's own ways of opening the link; the page's at the end.
-    if (webkit_hit_test_result_context_is_link(hit)) {
-        const char* link = webkit_hit_test_result_get_link_uri(hit);
-        if (for_a_browser(link))
-            webkit_context_menu_insert(
-                menu, webkit_context_menu_item_new_from_gaction(action, open_link_outside, g_variant_new_string(link)),
-                position_after(menu, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW));
-        return;
-    }
-    const char* page = webkit_web_view_get_uri(m_view.get());
-    if (!for_a_browser(page))
-        return;
-    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
-    webkit_context_menu_append(menu,
-                               webkit_context_menu_item_new_from_gaction(action, open_page_outside, g_variant_new_string(page)));
-}
-
-void ViewController::on_open_outside(GSimpleAction*, GVariant* address, gpointer)
-{
-    // Asynchronous: a browser that is slow to start must not freeze the window.
-    g_app_info_launch_default_for_uri_async(g_variant_get_string(address, nullptr), nullptr, nullptr, nullptr, nullptr);
+    return std::make_unique<BrowsePart>(context);
 }
 
 } // namespace quendal::gtk

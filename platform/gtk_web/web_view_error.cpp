@@ -1,6 +1,8 @@
 // A failed load shows the program's own page instead of the engine's line, and tries again by itself once
 // the desktop says the network is back.
-#include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/view_part.h"
+
+#include <utility>
 
 namespace quendal::gtk {
 namespace {
@@ -57,74 +59,82 @@ bool is_network_failure(const GError* error)
            (error->code == WEBKIT_NETWORK_ERROR_FAILED || error->code == WEBKIT_NETWORK_ERROR_TRANSPORT);
 }
 
-// A load that stopped for a reason of its own, rather than being cancelled or refused on purpose.
-bool cut_short(const GError* error)
-{
-    if (!error || error->domain == WEBKIT_POLICY_ERROR)
-        return false;
-    if (error->domain == G_IO_ERROR)
-        return error->code != G_IO_ERROR_CANCELLED;
-    return error->domain != WEBKIT_NETWORK_ERROR || error->code != WEBKIT_NETWORK_ERROR_CANCELLED;
-}
+// The program's own page in place of the engine's line, trying the failed address again when the
+// network comes back, and what a page whose process keeps ending shows.
+class ErrorPart final : public ViewPart {
+public:
+    explicit ErrorPart(ViewContext& context) : m_context(context)
+    {
+        m_connections.push_back(SignalConnection::connect(context.view(), "load-failed-with-tls-errors",
+                                                          G_CALLBACK(on_load_failed_with_tls), this));
+        // Only this signal says the network came back: some of the desktop's monitors emit no "network-changed".
+        m_connections.push_back(SignalConnection::connect(g_network_monitor_get_default(), "notify::network-available",
+                                                          G_CALLBACK(on_network_changed), this));
+    }
+
+    // Any document but our error page means the user has moved on: nothing to retry any more.
+    void load_moved(platform::LoadEvent event) override
+    {
+        if (event == platform::LoadEvent::Committed && !std::exchange(m_error_page_loading, false))
+            m_failed.moved_on();
+    }
+
+    bool show_failure(const GError* error, const char* address) override
+    {
+        const bool tls = std::exchange(m_tls_failed, false);
+        if (!error || !address || !*address || !(tls || is_network_failure(error)))
+            return false;
+        error_page_wanted(failure_of(error, address, tls), address);
+        return true;
+    }
+
+    void error_page_wanted(platform::LoadFailure failure, const std::string& address) override
+    {
+        m_failed.failed(address, failure);
+        m_error_page_loading = true;
+        // The failed address stays the page's: the engine's reload and the history then retry it.
+        webkit_web_view_load_alternate_html(m_context.view(), platform::load_failure_page(failure, address).c_str(),
+                                            address.c_str(), address.c_str());
+    }
+
+    std::optional<platform::CrashPolicy::Action> crash_verdict() override
+    {
+        return m_crashes.on_crash(g_get_monotonic_time());
+    }
+
+private:
+    // Only marks the failure that follows as the certificate's; the load fails as it would.
+    static gboolean on_load_failed_with_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                            gpointer self)
+    {
+        static_cast<ErrorPart*>(self)->m_tls_failed = true;
+        return FALSE;
+    }
+
+    // Each view decides for itself, hidden or not: the one that shows its error page retries its own address.
+    static void on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self)
+    {
+        auto* part = static_cast<ErrorPart*>(self);
+        if (!g_network_monitor_get_network_available(monitor))
+            return;
+        const std::string address = part->m_failed.network_back();
+        if (!address.empty())
+            webkit_web_view_load_uri(part->m_context.view(), address.c_str());
+    }
+
+    ViewContext& m_context;
+    platform::FailedLoad m_failed;
+    platform::CrashPolicy m_crashes;
+    bool m_error_page_loading = false; // the next commit is our error page, not the user moving on
+    bool m_tls_failed = false;         // the failure being reported is the certificate's
+    std::vector<SignalConnection> m_connections;
+};
 
 } // namespace
 
-gboolean ViewController::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
-                                        gpointer self)
+std::unique_ptr<ViewPart> make_error_part(ViewContext& context)
 {
-    auto* controller = static_cast<ViewController*>(self);
-    // 1. A failure is the first request's answer too: the next view goes now.
-    if (controller->m_starts)
-        controller->m_starts->through(*controller);
-    // 2. A load that the end of the network process cut is loaded again, once.
-    const bool tls = std::exchange(controller->m_tls_failed, false);
-    using AfterFailure = platform::NetworkCuts::AfterFailure;
-    switch (cut_short(error) ? controller->m_network_cuts.load_failed() : AfterFailure::AsUsual) {
-    case AfterFailure::AsUsual:
-        break;
-    case AfterFailure::Reload:
-        if (address && *address) {
-            webkit_web_view_load_uri(controller->m_view.get(), address);
-            return TRUE;
-        }
-        break;
-    case AfterFailure::TooLarge:
-        controller->show_error_page(platform::LoadFailure::TooLarge, address && *address ? address : "about:blank");
-        return TRUE;
-    }
-    // 3. The program's own page in place of the engine's line.
-    if (!error || !address || !*address || !(tls || is_network_failure(error)))
-        return FALSE;
-    controller->show_error_page(failure_of(error, address, tls), address);
-    return TRUE;
-}
-
-// Only marks the failure that follows as the certificate's; the load fails as it would.
-gboolean ViewController::on_load_failed_with_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
-                                                 gpointer self)
-{
-    static_cast<ViewController*>(self)->m_tls_failed = true;
-    return FALSE;
-}
-
-void ViewController::show_error_page(platform::LoadFailure failure, const std::string& address)
-{
-    m_failed.failed(address, failure);
-    m_error_page_loading = true;
-    // The failed address stays the page's: the engine's reload and the history then retry it.
-    webkit_web_view_load_alternate_html(m_view.get(), platform::load_failure_page(failure, address).c_str(),
-                                        address.c_str(), address.c_str());
-}
-
-// Each view decides for itself, hidden or not: the one that shows its error page retries its own address.
-void ViewController::on_network_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    if (!g_network_monitor_get_network_available(monitor))
-        return;
-    const std::string address = controller->m_failed.network_back();
-    if (!address.empty())
-        webkit_web_view_load_uri(controller->m_view.get(), address.c_str());
+    return std::make_unique<ErrorPart>(context);
 }
 
 } // namespace quendal::gtk

@@ -1,5 +1,7 @@
 // Find in page: a bar over the bottom edge of the view with the text, the count and the buttons.
+#include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
+#include "platform/find_count.h"
 
 namespace quendal::gtk {
 namespace {
@@ -24,180 +26,200 @@ GtkWidget* text_button(const char* label, const char* name, GtkCssProvider* prov
     return button;
 }
 
-} // namespace
+using Step = platform::FindCount::Step;
 
-GtkWidget* ViewController::find_bar()
-{
-    if (m_find_bar || !GTK_IS_OVERLAY(m_home))
-        return m_find_bar.get();
-    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, find_bar_style, -1, nullptr);
-    m_find_bar = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4));
-    GtkWidget* bar = m_find_bar.get();
-    gtk_widget_set_name(bar, "quendal-find-bar");
-    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "quendal-find");
-    // Over the bottom edge, on the right: the link bubble keeps the left corner.
-    gtk_widget_set_halign(bar, GTK_ALIGN_END);
-    gtk_widget_set_valign(bar, GTK_ALIGN_END);
-    gtk_widget_set_margin_end(bar, 16);
-    style(bar, provider);
-    m_find_entry = gtk_entry_new();
-    gtk_entry_set_width_chars(GTK_ENTRY(m_find_entry), 22);
-    gtk_entry_set_placeholder_text(GTK_ENTRY(m_find_entry), "在页面中查找");
-    atk_object_set_name(gtk_widget_get_accessible(m_find_entry), "在页面中查找");
-    style(m_find_entry, provider);
-    m_find_count_label = gtk_label_new(nullptr);
-    gtk_label_set_width_chars(GTK_LABEL(m_find_count_label), 6);
-    style(m_find_count_label, provider);
-    GtkWidget* previous = text_button("↑", "上一个", provider);
-    GtkWidget* next = text_button("↓", "下一个", provider);
-    GtkWidget* close = text_button("×", "关闭", provider);
-    for (GtkWidget* part : {m_find_entry, m_find_count_label, previous, next, close})
-        gtk_box_pack_start(GTK_BOX(bar), part, FALSE, FALSE, 0);
-    gtk_widget_show_all(bar);
-    gtk_widget_hide(bar);
-    gtk_widget_set_no_show_all(bar, TRUE);
-    // The window's own key rules (Esc closes it) wait until the bar has had its keys.
-    g_object_set_data(G_OBJECT(bar), keys_first_key, GINT_TO_POINTER(1));
-    auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
-        m_connections.push_back(SignalConnection::connect(instance, signal, callback, this));
-    };
-    connect(m_find_entry, "key-press-event", G_CALLBACK(on_find_key));
-    connect(m_find_entry, "changed", G_CALLBACK(on_find_text_changed));
-    connect(previous, "clicked", G_CALLBACK(on_find_previous));
-    connect(next, "clicked", G_CALLBACK(on_find_next));
-    connect(close, "clicked", G_CALLBACK(on_find_close));
-    lay_over_view(bar);
-    return bar;
-}
-
-bool ViewController::find_bar_open() const { return m_find_bar && gtk_widget_get_visible(m_find_bar.get()); }
-
-void ViewController::open_find_bar()
-{
-    if (!find_bar())
-        return;
-    const bool was_open = find_bar_open();
-    gtk_widget_show(m_find_bar.get());
-    gtk_widget_grab_focus(m_find_entry);
-    // The text of the last find stays, ready to be typed over or looked for again.
-    if (!was_open && gtk_entry_get_text_length(GTK_ENTRY(m_find_entry)) > 0)
-        find_again(platform::FindCount::Step::NewSearch);
-}
-
-void ViewController::close_find_bar()
-{
-    if (!find_bar_open())
-        return;
-    gtk_widget_hide(m_find_bar.get());
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(m_view.get()));
-    gtk_widget_grab_focus(widget());
-}
-
-void ViewController::find_again(platform::FindCount::Step step)
-{
-    WebKitFindController* finder = webkit_web_view_get_find_controller(m_view.get());
-    const char* text = gtk_entry_get_text(GTK_ENTRY(m_find_entry));
-    if (!text || !*text) {
-        webkit_find_controller_search_finish(finder);
-        m_find_count.nothing_found();
-        show_find_count();
-        return;
+class FindPart final : public ViewPart {
+public:
+    explicit FindPart(ViewContext& context) : m_context(context)
+    {
+        WebKitFindController* finder = webkit_web_view_get_find_controller(context.view());
+        connect(finder, "found-text", G_CALLBACK(on_found_text));
+        connect(finder, "failed-to-find-text", G_CALLBACK(on_failed_to_find));
     }
-    m_find_count.asked(step);
-    using Step = platform::FindCount::Step;
-    if (step == Step::NewSearch || g_strcmp0(webkit_find_controller_get_search_text(finder), text) != 0)
-        webkit_find_controller_search(finder, text, find_options, G_MAXUINT);
-    else if (step == Step::Next)
-        webkit_find_controller_search_next(finder);
-    else
-        webkit_find_controller_search_previous(finder);
-}
 
-void ViewController::show_find_count()
-{
-    const bool searching = gtk_entry_get_text_length(GTK_ENTRY(m_find_entry)) > 0;
-    gtk_label_set_text(GTK_LABEL(m_find_count_label), m_find_count.text(searching).c_str());
-}
-
-bool ViewController::find_key(const GdkEventKey* event)
-{
-    // In full screen the view is away from the bar's place: the keys stay the page's.
-    if (m_full_screen || !GTK_IS_OVERLAY(m_home))
-        return false;
-    const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-    if ((event->keyval == GDK_KEY_f || event->keyval == GDK_KEY_F) && mods == GDK_CONTROL_MASK) {
-        open_find_bar();
+    // Ctrl+F and F3 from the page; true when the key was the find bar's.
+    bool find(platform::BrowseAction action) override
+    {
+        // In full screen the view is away from the bar's place: the keys stay the page's.
+        if (m_context.full_screen() || !GTK_IS_OVERLAY(m_context.home()))
+            return false;
+        if (action == platform::BrowseAction::Find || !open())
+            open_bar();
+        else
+            find_again(action == platform::BrowseAction::FindPrevious ? Step::Previous : Step::Next);
         return true;
     }
-    if (event->keyval != GDK_KEY_F3 || (mods & ~GDK_SHIFT_MASK))
-        return false;
-    if (!find_bar_open())
-        open_find_bar();
-    else
-        find_again(mods ? platform::FindCount::Step::Previous : platform::FindCount::Step::Next);
-    return true;
-}
 
-gboolean ViewController::on_find_key(GtkWidget*, GdkEventKey* event, gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-    using Step = platform::FindCount::Step;
-    switch (event->keyval) {
-    case GDK_KEY_Escape:
-        controller->close_find_bar();
-        return TRUE;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_F3:
-        if (mods & ~GDK_SHIFT_MASK)
-            return FALSE;
-        controller->find_again(mods ? Step::Previous : Step::Next);
-        return TRUE;
-    default:
-        // Ctrl+F again selects the text, to be typed over.
-        if ((event->keyval == GDK_KEY_f || event->keyval == GDK_KEY_F) && mods == GDK_CONTROL_MASK) {
-            gtk_editable_select_region(GTK_EDITABLE(controller->m_find_entry), 0, -1);
-            return TRUE;
-        }
-        return FALSE;
+    void home_changed() override
+    {
+        if (m_bar)
+            m_context.lay_over_view(m_bar.get(), false);
     }
-}
 
-void ViewController::on_find_text_changed(GtkEditable*, gpointer self)
+private:
+    void connect(gpointer instance, const char* signal, GCallback callback)
+    {
+        m_connections.push_back(SignalConnection::connect(instance, signal, callback, this));
+    }
+
+    // Made at its first showing: most views never show a find bar.
+    GtkWidget* bar()
+    {
+        if (m_bar || !GTK_IS_OVERLAY(m_context.home()))
+            return m_bar.get();
+        g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, find_bar_style, -1, nullptr);
+        m_bar = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4));
+        GtkWidget* bar = m_bar.get();
+        gtk_widget_set_name(bar, "quendal-find-bar");
+        gtk_style_context_add_class(gtk_widget_get_style_context(bar), "quendal-find");
+        // Over the bottom edge, on the right: the link bubble keeps the left corner.
+        gtk_widget_set_halign(bar, GTK_ALIGN_END);
+        gtk_widget_set_valign(bar, GTK_ALIGN_END);
+        gtk_widget_set_margin_end(bar, 16);
+        style(bar, provider);
+        // The toolkit's search entry: it waits for a pause in the typing before it
+        // says the text changed, and has the usual keys for the next and previous
+        // match (Ctrl+G, Ctrl+Shift+G) and for stopping (Esc).
+        m_entry = gtk_search_entry_new();
+        gtk_entry_set_width_chars(GTK_ENTRY(m_entry), 22);
+        gtk_entry_set_placeholder_text(GTK_ENTRY(m_entry), "在页面中查找");
+        atk_object_set_name(gtk_widget_get_accessible(m_entry), "在页面中查找");
+        style(m_entry, provider);
+        m_count_label = gtk_label_new(nullptr);
+        gtk_label_set_width_chars(GTK_LABEL(m_count_label), 6);
+        style(m_count_label, provider);
+        GtkWidget* previous = text_button("↑", "上一个", provider);
+        GtkWidget* next = text_button("↓", "下一个", provider);
+        GtkWidget* close = text_button("×", "关闭", provider);
+        for (GtkWidget* part : {m_entry, m_count_label, previous, next, close})
+            gtk_box_pack_start(GTK_BOX(bar), part, FALSE, FALSE, 0);
+        gtk_widget_show_all(bar);
+        gtk_widget_hide(bar);
+        gtk_widget_set_no_show_all(bar, TRUE);
+        // The window's own key rules (Esc closes it) wait until the bar has had its keys.
+        g_object_set_data(G_OBJECT(bar), keys_first_key, GINT_TO_POINTER(1));
+        connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key));
+        connect(m_entry, "search-changed", G_CALLBACK(on_search_changed));
+        connect(m_entry, "next-match", G_CALLBACK(on_next));
+        connect(m_entry, "previous-match", G_CALLBACK(on_previous));
+        connect(m_entry, "stop-search", G_CALLBACK(on_close));
+        connect(previous, "clicked", G_CALLBACK(on_previous));
+        connect(next, "clicked", G_CALLBACK(on_next));
+        connect(close, "clicked", G_CALLBACK(on_close));
+        // The bar takes its own clicks: it is no pass-through overlay.
+        m_context.lay_over_view(bar, false);
+        return bar;
+    }
+
+    bool open() const { return m_bar && gtk_widget_get_visible(m_bar.get()); }
+
+    void open_bar()
+    {
+        if (!bar())
+            return;
+        const bool was_open = open();
+        gtk_widget_show(m_bar.get());
+        gtk_widget_grab_focus(m_entry);
+        // The text of the last find stays, ready to be typed over or looked for again.
+        if (!was_open && gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0)
+            find_again(Step::NewSearch);
+    }
+
+    void close_bar()
+    {
+        if (!open())
+            return;
+        gtk_widget_hide(m_bar.get());
+        webkit_find_controller_search_finish(webkit_web_view_get_find_controller(m_context.view()));
+        gtk_widget_grab_focus(m_context.widget());
+    }
+
+    void find_again(Step step)
+    {
+        WebKitFindController* finder = webkit_web_view_get_find_controller(m_context.view());
+        const char* text = gtk_entry_get_text(GTK_ENTRY(m_entry));
+        if (!text || !*text) {
+            webkit_find_controller_search_finish(finder);
+            m_count.nothing_found();
+            show_count();
+            return;
+        }
+        m_count.asked(step);
+        // A step asked for before the entry's pause is over looks for the text as it is now.
+        if (step == Step::NewSearch || g_strcmp0(webkit_find_controller_get_search_text(finder), text) != 0)
+            webkit_find_controller_search(finder, text, find_options, G_MAXUINT);
+        else if (step == Step::Next)
+            webkit_find_controller_search_next(finder);
+        else
+            webkit_find_controller_search_previous(finder);
+    }
+
+    void show_count()
+    {
+        const bool searching = gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0;
+        gtk_label_set_text(GTK_LABEL(m_count_label), m_count.text(searching).c_str());
+    }
+
+    void count_found(std::optional<guint> matches)
+    {
+        if (!m_bar)
+            return;
+        if (matches)
+            m_count.found(*matches);
+        else
+            m_count.nothing_found();
+        show_count();
+    }
+
+    // The keys that the search entry has no signal for: Enter and F3 step, with Shift back, Ctrl+F again
+    // selects the text, to be typed over.
+    static gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self)
+    {
+        auto* part = static_cast<FindPart*>(self);
+        const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+        switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_F3:
+            if (mods & ~GDK_SHIFT_MASK)
+                return FALSE;
+            part->find_again(mods ? Step::Previous : Step::Next);
+            return TRUE;
+        default:
+            if ((event->keyval == GDK_KEY_f || event->keyval == GDK_KEY_F) && mods == GDK_CONTROL_MASK) {
+                gtk_editable_select_region(GTK_EDITABLE(part->m_entry), 0, -1);
+                return TRUE;
+            }
+            return FALSE;
+        }
+    }
+    static void on_search_changed(GtkSearchEntry*, gpointer self) { static_cast<FindPart*>(self)->find_again(Step::NewSearch); }
+    static void on_previous(GtkWidget*, gpointer self) { static_cast<FindPart*>(self)->find_again(Step::Previous); }
+    static void on_next(GtkWidget*, gpointer self) { static_cast<FindPart*>(self)->find_again(Step::Next); }
+    static void on_close(GtkWidget*, gpointer self) { static_cast<FindPart*>(self)->close_bar(); }
+    static void on_found_text(WebKitFindController*, guint matches, gpointer self)
+    {
+        static_cast<FindPart*>(self)->count_found(matches);
+    }
+    static void on_failed_to_find(WebKitFindController*, gpointer self)
+    {
+        static_cast<FindPart*>(self)->count_found(std::nullopt);
+    }
+
+    ViewContext& m_context;
+    GObjectPtr<GtkWidget> m_bar;
+    GtkWidget* m_entry = nullptr; // the bar's children, owned by it
+    GtkWidget* m_count_label = nullptr;
+    platform::FindCount m_count;
+    std::vector<SignalConnection> m_connections;
+};
+
+} // namespace
+
+std::unique_ptr<ViewPart> make_find_part(ViewContext& context)
 {
-    static_cast<ViewController*>(self)->find_again(platform::FindCount::Step::NewSearch);
-}
-
-void ViewController::on_find_previous(GtkButton*, gpointer self)
-{
-    static_cast<ViewController*>(self)->find_again(platform::FindCount::Step::Previous);
-}
-
-void ViewController::on_find_next(GtkButton*, gpointer self)
-{
-    static_cast<ViewController*>(self)->find_again(platform::FindCount::Step::Next);
-}
-
-void ViewController::on_find_close(GtkButton*, gpointer self) { static_cast<ViewController*>(self)->close_find_bar(); }
-
-void ViewController::on_found_text(WebKitFindController*, guint matches, gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    if (!controller->m_find_bar)
-        return;
-    controller->m_find_count.found(matches);
-    controller->show_find_count();
-}
-
-void ViewController::on_failed_to_find(WebKitFindController*, gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    if (!controller->m_find_bar)
-        return;
-    controller->m_find_count.nothing_found();
-    controller->show_find_count();
+    return std::make_unique<FindPart>(context);
 }
 
 } // namespace quendal::gtk

@@ -1,5 +1,6 @@
 // Pages whose web process stops answering: found by a probe with a deadline, ended, and replaced by a page of ours.
-#include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/view_part.h"
+#include "platform/hang_watch.h"
 
 #include <cstring>
 #include <string>
@@ -10,12 +11,6 @@ namespace {
 constexpr guint tick_ms = static_cast<guint>(platform::HangWatch::probe_every / 1000);
 constexpr const char* probe_message = "quendal-probe";
 
-// What a probe carries to its answer: the probe's process and whom to tell.
-struct ProbeAnswer {
-    ViewController* controller;
-    platform::HangWatch::Probe probe;
-};
-
 // The view also holds widgets of its own that are never seen (a text view for
 // input methods); its script dialogs are the ones named as dialogs.
 void find_dialog(GtkWidget* child, gpointer found)
@@ -24,8 +19,6 @@ void find_dialog(GtkWidget* child, gpointer found)
         *static_cast<bool*>(found) = true;
 }
 
-} // namespace
-
 // The engine's own view property (is-web-process-responsive) never turns false
 // for a view that has not been shown, so the watch asks by itself, one probe
 // at a time, with the deadlines of the rule. A probe is a message to the page
@@ -33,83 +26,81 @@ void find_dialog(GtkWidget* child, gpointer found)
 // page's own thread, the one a runaway script holds, and nothing runs a
 // script for it on either side (a script's answer would keep a script
 // engine of its own in the program, about 0.7 MiB, for the probes alone).
-void ViewController::watch_hangs()
-{
-    m_hang_tick = Timeout::start(tick_ms, on_hang_tick, this);
-}
+class HangsPart final : public ViewPart {
+public:
+    explicit HangsPart(ViewContext& context) : m_context(context) { watch(); }
 
-void ViewController::on_hang_tick(gpointer self)
-{
-    auto* controller = static_cast<ViewController*>(self);
-    platform::HangWatch& hangs = controller->m_hangs;
-    const gint64 now = g_get_monotonic_time();
-    hangs.set_shown(controller->shown(), now);
-    hangs.set_dialog_up(controller->m_page_waits_for_dialog || controller->engine_dialog_up(), now);
-    if (hangs.hung(now)) {
-        controller->end_page(platform::LoadFailure::Unresponsive);
-    } else if (hangs.should_probe()) {
-        auto* answer = new ProbeAnswer{controller, hangs.probe_sent(now)};
-        webkit_web_view_send_message_to_page(controller->m_view.get(), webkit_user_message_new(probe_message, nullptr),
-                                             controller->m_probes.get(), on_probe_answered, answer);
+    ~HangsPart() override
+    {
+        // A probe's answer still on its way reaches nothing of this part's.
+        g_cancellable_cancel(m_probes.get());
     }
-    controller->watch_hangs();
-}
 
-void ViewController::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data)
-{
-    auto* answer = static_cast<ProbeAnswer*>(data);
-    GError* error = nullptr;
-    if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error))
-        g_object_unref(reply);
-    // Cancelled: the controller is gone. Any other error (the message unhandled,
-    // as every probe is) still came from the engine's side of the view, which
-    // is what the probe asks about.
-    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    if (!cancelled)
-        answer->controller->m_hangs.answered(answer->probe);
-    delete answer;
-}
+    // The next process owes no answer to the probes the ended one had.
+    void process_ended() override { m_hangs.process_ended(); }
 
-// On screen: mapped, inside its window (a hidden page's view is parked
-// outside it, still mapped), and the window not minimised.
-bool ViewController::shown() const
-{
-    GtkWidget* view = widget();
-    if (!gtk_widget_get_mapped(view))
-        return false;
-    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-    int x = 0;
-    int y = 0;
-    if (!gtk_widget_translate_coordinates(view, toplevel, 0, 0, &x, &y))
-        return false;
-    const GdkRectangle place{x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
-    const GdkRectangle window_area{0, 0, gtk_widget_get_allocated_width(toplevel),
-                                   gtk_widget_get_allocated_height(toplevel)};
-    if (!gdk_rectangle_intersect(&place, &window_area, nullptr))
-        return false;
-    GdkWindow* window = gtk_widget_get_window(toplevel);
-    return !window || !(gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
-}
+private:
+    // What a probe carries to its answer: the probe's process and whom to tell.
+    struct ProbeAnswer {
+        HangsPart* part;
+        platform::HangWatch::Probe probe;
+    };
 
-// The engine draws its script dialogs as a widget inside the view; while one
-// is there the page waits for the user's answer and cannot answer a probe.
-bool ViewController::engine_dialog_up() const
-{
-    bool found = false;
-    gtk_container_forall(GTK_CONTAINER(m_view.get()), find_dialog, &found);
-    return found;
-}
+    void watch() { m_tick = Timeout::start(tick_ms, on_tick, this); }
 
-void ViewController::end_page(platform::LoadFailure why)
+    static void on_tick(gpointer self)
+    {
+        auto* part = static_cast<HangsPart*>(self);
+        platform::HangWatch& hangs = part->m_hangs;
+        const gint64 now = g_get_monotonic_time();
+        hangs.set_shown(part->m_context.user_sees(), now);
+        hangs.set_dialog_up(part->engine_dialog_up(), now);
+        if (hangs.hung(now)) {
+            part->m_context.end_page(platform::LoadFailure::Unresponsive);
+        } else if (hangs.should_probe()) {
+            auto* answer = new ProbeAnswer{part, hangs.probe_sent(now)};
+            webkit_web_view_send_message_to_page(part->m_context.view(), webkit_user_message_new(probe_message, nullptr),
+                                                 part->m_probes.get(), on_probe_answered, answer);
+        }
+        part->watch();
+    }
+
+    static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data)
+    {
+        auto* answer = static_cast<ProbeAnswer*>(data);
+        GError* error = nullptr;
+        if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            g_object_unref(reply);
+        // Cancelled: the part is gone. Any other error (the message unhandled,
+        // as every probe is) still came from the engine's side of the view, which
+        // is what the probe asks about.
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (!cancelled)
+            answer->part->m_hangs.answered(answer->probe);
+        delete answer;
+    }
+
+    // The engine draws its script dialogs as a widget inside the view; while one
+    // is there the page waits for the user's answer and cannot answer a probe.
+    bool engine_dialog_up() const
+    {
+        bool found = false;
+        gtk_container_forall(GTK_CONTAINER(m_context.view()), find_dialog, &found);
+        return found;
+    }
+
+    ViewContext& m_context;
+    platform::HangWatch m_hangs;
+    Timeout m_tick;
+    GObjectPtr<GCancellable> m_probes = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+};
+
+} // namespace
+
+std::unique_ptr<ViewPart> make_hangs_part(ViewContext& context)
 {
-    WebKitWebView* view = m_view.get();
-    const char* uri = webkit_web_view_get_uri(view);
-    const std::string ended = uri && *uri ? uri : "about:blank";
-    m_hangs.process_ended();
-    // Ended on purpose: the view's crash handler leaves it to the page below.
-    webkit_web_view_terminate_web_process(view);
-    show_error_page(why, ended);
+    return std::make_unique<HangsPart>(context);
 }
 
 } // namespace quendal::gtk

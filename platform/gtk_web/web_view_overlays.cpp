@@ -1,5 +1,5 @@
-// Small overlays the controller lays over its own view: where the link under the pointer goes, the find bar
-// and the zoom level.
+// The link bubble laid over a view, and the style sheets of the parts' own widgets.
+#include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
 #include "platform/elide.h"
 
@@ -24,83 +24,95 @@ constexpr const char* bubble_style =
 constexpr int char_width_px = 7;
 constexpr std::size_t least_chars = 24;
 
-} // namespace
-
-// Each overlay is made the first time it shows: most views never show a find
-// bar, and making all three cost a few milliseconds of each view's start.
-void ViewController::place_overlays()
-{
-    for (GtkWidget* part : {m_link_bubble.get(), m_find_bar.get(), m_zoom_label.get()})
-        if (part)
-            lay_over_view(part);
-}
-
-// Into the view's home, when the home is an overlay.
-void ViewController::lay_over_view(GtkWidget* part)
-{
-    GtkWidget* home = m_home;
-    if (!GTK_IS_OVERLAY(home))
-        return;
-    if (GtkWidget* old = gtk_widget_get_parent(part)) {
-        if (old == home)
-            return;
-        gtk_container_remove(GTK_CONTAINER(old), part);
+// Where the link under the pointer goes: a bubble at the bottom-left of the view's own area, made
+// the first time it shows (most views never show one, and each overlay made at the start costs
+// a view's start a millisecond or more).
+class LinkBubblePart final : public ViewPart {
+public:
+    explicit LinkBubblePart(ViewContext& context)
+        : m_context(context),
+          m_left(SignalConnection::connect(context.view(), "leave-notify-event", G_CALLBACK(on_pointer_left), this))
+    {
     }
-    gtk_overlay_add_overlay(GTK_OVERLAY(home), part);
-    // The pointer goes on to the page under the bubble and the zoom level: they
-    // must not take the page's hover or clicks.
-    if (part != m_find_bar.get())
-        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(home), part, TRUE);
-}
 
-GtkWidget* ViewController::link_bubble()
-{
-    if (!m_link_bubble && GTK_IS_OVERLAY(m_home)) {
+    void home_changed() override
+    {
+        if (m_bubble)
+            m_context.lay_over_view(m_bubble.get(), true);
+    }
+    void full_screen_changed() override
+    {
+        if (m_context.full_screen())
+            hide();
+    }
+
+    void pointer_target(WebKitHitTestResult* hit) override
+    {
+        const char* address =
+            hit && webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+        if (!address || !*address || m_context.full_screen()) {
+            hide();
+            return;
+        }
+        GtkWidget* shown = bubble();
+        if (!shown)
+            return;
+        const int width = gtk_widget_get_allocated_width(m_context.widget());
+        const auto room = std::max(least_chars, static_cast<std::size_t>(std::max(width, 0) / 2 / char_width_px));
+        gtk_label_set_text(GTK_LABEL(m_label.get()), platform::elide_middle(address, room).c_str());
+        gtk_widget_show(shown);
+    }
+
+private:
+    GtkWidget* bubble()
+    {
+        if (m_bubble || !GTK_IS_OVERLAY(m_context.home()))
+            return m_bubble.get();
         g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(provider, bubble_style, -1, nullptr);
-        m_link_bubble = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
-        m_link_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
-        gtk_widget_set_name(m_link_bubble.get(), "quendal-link-bubble");
-        gtk_widget_set_halign(m_link_bubble.get(), GTK_ALIGN_START);
-        gtk_widget_set_valign(m_link_bubble.get(), GTK_ALIGN_END);
-        gtk_label_set_single_line_mode(GTK_LABEL(m_link_label.get()), TRUE);
-        style(m_link_bubble.get(), provider);
-        style(m_link_label.get(), provider);
-        gtk_container_add(GTK_CONTAINER(m_link_bubble.get()), m_link_label.get());
-        gtk_widget_show(m_link_label.get());
+        m_bubble = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+        m_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
+        gtk_widget_set_name(m_bubble.get(), "quendal-link-bubble");
+        gtk_widget_set_halign(m_bubble.get(), GTK_ALIGN_START);
+        gtk_widget_set_valign(m_bubble.get(), GTK_ALIGN_END);
+        gtk_label_set_single_line_mode(GTK_LABEL(m_label.get()), TRUE);
+        style(m_bubble.get(), provider);
+        style(m_label.get(), provider);
+        gtk_container_add(GTK_CONTAINER(m_bubble.get()), m_label.get());
+        gtk_widget_show(m_label.get());
         // Only shown while the pointer is over a link, whatever shows the window's children.
-        gtk_widget_set_no_show_all(m_link_bubble.get(), TRUE);
-        lay_over_view(m_link_bubble.get());
+        gtk_widget_set_no_show_all(m_bubble.get(), TRUE);
+        // The pointer goes on to the page under the bubble: it must not take the page's hover or clicks.
+        m_context.lay_over_view(m_bubble.get(), true);
+        return m_bubble.get();
     }
-    return m_link_bubble.get();
-}
 
-void ViewController::show_link(WebKitHitTestResult* hit)
-{
-    const char* address = hit && webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
-                                                                            : nullptr;
-    if (!address || !*address || m_full_screen) {
-        if (m_link_bubble)
-            gtk_widget_hide(m_link_bubble.get());
-        return;
+    void hide() const
+    {
+        if (m_bubble)
+            gtk_widget_hide(m_bubble.get());
     }
-    GtkWidget* bubble = link_bubble();
-    if (!bubble)
-        return;
-    const int width = gtk_widget_get_allocated_width(widget());
-    const auto room = std::max(least_chars, static_cast<std::size_t>(std::max(width, 0) / 2 / char_width_px));
-    gtk_label_set_text(GTK_LABEL(m_link_label.get()), platform::elide_middle(address, room).c_str());
-    gtk_widget_show(bubble);
-}
 
-// The engine says nothing when the pointer leaves the view over a link (into another window, off the
-// view's edge): the bubble goes then too.
-gboolean ViewController::on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self)
+    // The engine says nothing when the pointer leaves the view over a link (into another window, off the
+    // view's edge): the bubble goes then too.
+    static gboolean on_pointer_left(GtkWidget*, GdkEventCrossing* event, gpointer self)
+    {
+        if (event->detail != GDK_NOTIFY_INFERIOR)
+            static_cast<LinkBubblePart*>(self)->hide();
+        return FALSE;
+    }
+
+    ViewContext& m_context;
+    GObjectPtr<GtkWidget> m_bubble;
+    GObjectPtr<GtkWidget> m_label;
+    SignalConnection m_left;
+};
+
+} // namespace
+
+std::unique_ptr<ViewPart> make_link_bubble_part(ViewContext& context)
 {
-    auto* controller = static_cast<ViewController*>(self);
-    if (event->detail != GDK_NOTIFY_INFERIOR && controller->m_link_bubble)
-        gtk_widget_hide(controller->m_link_bubble.get());
-    return FALSE;
+    return std::make_unique<LinkBubblePart>(context);
 }
 
 } // namespace quendal::gtk
