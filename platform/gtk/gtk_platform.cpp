@@ -1,7 +1,7 @@
 // The GTK 3 backend's process services: loop, screen, error box, open action.
 #include "platform/gtk/gtk_platform.h"
 
-#include "platform/desktop_address.h"
+#include "platform/rules/desktop_address.h"
 #include "platform/gtk/gtk_internal.h"
 
 #include <X11/Xlib.h>

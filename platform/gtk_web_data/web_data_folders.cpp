@@ -1,7 +1,7 @@
 // Readying the website-data folders: the looks at the disk, the lock, and moving bad stores aside.
 #include "platform/gtk_web_data/web_data_folders.h"
 
-#include "platform/web_data_rules.h"
+#include "platform/rules/web_data_rules.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -1,7 +1,7 @@
 // When the engine's network process holds too much memory, and what each view does once it is ended.
 #pragma once
 
-#include "platform/process_tree.h"
+#include "platform/rules/process_tree.h"
 
 #include <cstdint>
 #include <optional>
