@@ -8,11 +8,11 @@
 
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_web/web_engine_shared.h"
-#include "platform/load_error.h"
-#include "platform/network_watch.h"
-#include "platform/page_steps.h"
+#include "platform/rules/load_error.h"
+#include "platform/rules/network_watch.h"
+#include "platform/rules/page_steps.h"
 #include "platform/platform.h"
-#include "platform/web_guard.h"
+#include "platform/rules/web_guard.h"
 
 #include <webkit2/webkit2.h>
 

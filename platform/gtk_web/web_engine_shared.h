@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/gtk_shared/gobject_ptr.h"
-#include "platform/network_watch.h"
-#include "platform/web_start_order.h"
-#include "platform/zoom_levels.h"
+#include "platform/rules/network_watch.h"
+#include "platform/rules/web_start_order.h"
+#include "platform/rules/zoom_levels.h"
 
 #include <cstdint>
 #include <list>

@@ -1,7 +1,7 @@
 // Find in page: a bar over the bottom edge of the view with the text, the count and the buttons.
 #include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
-#include "platform/find_count.h"
+#include "platform/rules/find_count.h"
 
 namespace quendal::gtk {
 namespace {

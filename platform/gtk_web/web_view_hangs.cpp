@@ -1,6 +1,7 @@
 // Pages whose web process stops answering: found by a probe with a deadline, ended, and replaced by a page of ours.
 #include "platform/gtk_web/view_part.h"
-#include "platform/hang_watch.h"
+#include "platform/rules/engine_facts.h"
+#include "platform/rules/hang_watch.h"
 
 #include <cstring>
 #include <string>
@@ -9,13 +10,13 @@ namespace quendal::gtk {
 namespace {
 
 constexpr guint tick_ms = static_cast<guint>(platform::HangWatch::probe_every / 1000);
-constexpr const char* probe_message = "quendal-probe";
+constexpr const char* probe_message = platform::engine::probe_message;
 
 // The view also holds widgets of its own that are never seen (a text view for
 // input methods); its script dialogs are the ones named as dialogs.
 void find_dialog(GtkWidget* child, gpointer found)
 {
-    if (std::strstr(G_OBJECT_TYPE_NAME(child), "Dialog"))
+    if (std::strstr(G_OBJECT_TYPE_NAME(child), platform::engine::dialog_type_marker))
         *static_cast<bool*>(found) = true;
 }
 

@@ -1,9 +1,10 @@
 // What a page may take: main documents too large for a view (refused when their length is announced,
 // cut off with the network process when they come without one, our page in their place), and a web
 // process ended near its memory limit, which is loaded again only once.
-#include "platform/document_limit.h"
+#include "platform/rules/document_limit.h"
 #include "platform/gtk_web/view_part.h"
-#include "platform/memory_kills.h"
+#include "platform/rules/engine_facts.h"
+#include "platform/rules/memory_kills.h"
 
 #include <utility>
 
@@ -110,7 +111,7 @@ private:
     // The memory watch in the view's web process says the process is near its limit.
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
     {
-        if (g_strcmp0(webkit_user_message_get_name(message), "quendal-near-memory-limit") != 0)
+        if (g_strcmp0(webkit_user_message_get_name(message), platform::engine::near_memory_limit_message) != 0)
             return FALSE;
         static_cast<LimitsPart*>(self)->m_near_memory_limit = true;
         return TRUE;

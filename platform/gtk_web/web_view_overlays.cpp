@@ -1,7 +1,7 @@
 // The link bubble laid over a view, and the style sheets of the parts' own widgets.
 #include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
-#include "platform/elide.h"
+#include "platform/rules/elide.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The order of a view's steps on the engine's reports, and where each report's steps end early.
-#include "platform/page_steps.h"
+#include "platform/rules/page_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 // comes next. Only the owner's code knows the toolkit.
 #pragma once
 
-#include "platform/browse_keys.h"
-#include "platform/load_error.h"
-#include "platform/network_watch.h"
-#include "platform/web_guard.h"
+#include "platform/rules/browse_keys.h"
+#include "platform/rules/load_error.h"
+#include "platform/rules/network_watch.h"
+#include "platform/rules/web_guard.h"
 
 namespace quendal::platform {
 
