@@ -46,6 +46,10 @@ def without_comments_and_strings(text):
     return re.sub(r"/\*.*?\*/|\"(?:\\.|[^\"\\])*\"|'(?:\\.|[^'\\])*'", "", text, flags=re.S)
 
 
+def shown(node):
+    return node.message if node.type == "error" else tinycss2.serialize([node])[:60]
+
+
 def check_sheet(text, where):
     """Rules made of selectors and declarations, nothing dropped by the parser, braces balanced."""
     depth = 0
@@ -60,8 +64,7 @@ def check_sheet(text, where):
         raise Bad(f"{where}: no rules")
     for rule in rules:
         if rule.type != "qualified-rule":
-            what = rule.message if rule.type == "error" else tinycss2.serialize([rule])[:60]
-            raise Bad(f"{where}:{rule.source_line}: not a rule: {what}")
+            raise Bad(f"{where}:{rule.source_line}: not a rule: {shown(rule)}")
         if not tinycss2.serialize(rule.prelude).strip():
             raise Bad(f"{where}:{rule.source_line}: a rule without a selector")
         declarations = tinycss2.parse_declaration_list(rule.content, skip_whitespace=True, skip_comments=True)
@@ -69,8 +72,7 @@ def check_sheet(text, where):
             raise Bad(f"{where}:{rule.source_line}: an empty rule")
         for d in declarations:
             if d.type != "declaration":
-                what = d.message if d.type == "error" else tinycss2.serialize([d])[:60]
-                raise Bad(f"{where}:{d.source_line}: not a declaration: {what}")
+                raise Bad(f"{where}:{d.source_line}: not a declaration: {shown(d)}")
             if not tinycss2.serialize(d.value).strip():
                 raise Bad(f"{where}:{d.source_line}: '{d.name}' has no value")
     return rules
