@@ -1,6 +1,7 @@
 // Full screen: the view moves into a window of its own that fills the screen, and back home.
 #include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/resources/web_resources.h"
 
 namespace quendal::gtk {
 namespace {
@@ -114,8 +115,8 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self)
     {
         webkit_web_view_evaluate_javascript(static_cast<FullScreenPart*>(self)->m_context.view(),
-                                            "document.exitFullscreen && document.exitFullscreen()", -1, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+                                            platform::web_resource(platform::WebResource::ExitFullScreenScript).data(),
+                                            -1, nullptr, nullptr, nullptr, nullptr, nullptr);
         return TRUE;
     }
 
