@@ -77,9 +77,14 @@ ViewOwner::ViewOwner(EngineShared& shared, WebKitWebView* view, platform::WebVie
 }
 
 // One line per behaviour. The order here is no order of steps: where the steps
-// of a report have an order, page_steps.h has it.
+// of a report have an order, page_steps.h has it. The parts go in the reverse
+// order, each disconnecting its own first: the three whose going sets something
+// off (the held start, the full-screen window, the print dialog) go last, once
+// nothing of the others can run.
 void ViewOwner::attach_parts()
 {
+    m_parts.push_back(make_print_part(m_context));
+    m_parts.push_back(make_full_screen_part(m_context));
     m_parts.push_back(make_navigation_part(m_context));
     m_parts.push_back(make_error_part(m_context));
     m_parts.push_back(make_dialogs_part(m_context));
@@ -87,9 +92,7 @@ void ViewOwner::attach_parts()
     m_parts.push_back(make_zoom_part(m_context));
     m_parts.push_back(make_find_part(m_context));
     m_parts.push_back(make_link_bubble_part(m_context));
-    m_parts.push_back(make_print_part(m_context));
     m_parts.push_back(make_windows_part(m_context));
-    m_parts.push_back(make_full_screen_part(m_context));
     m_parts.push_back(make_hangs_part(m_context));
     m_parts.push_back(make_limits_part(m_context));
     m_parts.push_back(make_parking_part(m_context));

@@ -34,9 +34,10 @@ bool cut_short(const GError* error)
     return error->domain != WEBKIT_NETWORK_ERROR || error->code != WEBKIT_NETWORK_ERROR_CANCELLED;
 }
 
-// The steps that any report may take: the first request's answer, which the start order waits for.
-struct Through {
-    explicit Through(ViewContext& context) : context(context) {}
+// Each report's steps are carried out by one of the structs below, on the view's context. The first
+// request's answer, which the start order waits for, is a step of several reports.
+struct ViewSteps {
+    explicit ViewSteps(ViewContext& context) : context(context) {}
     ViewContext& context;
     void start_through() const
     {
@@ -44,8 +45,8 @@ struct Through {
     }
 };
 
-struct Policy final : platform::PolicyActions, Through {
-    Policy(ViewContext& context, WebKitPolicyDecision* decision) : Through(context), decision(decision) {}
+struct PolicySteps final : platform::PolicyActions, ViewSteps {
+    PolicySteps(ViewContext& context, WebKitPolicyDecision* decision) : ViewSteps(context), decision(decision) {}
     WebKitPolicyDecision* decision;
 
     void user_acted() override { context.user_acted(); }
@@ -73,13 +74,13 @@ struct Policy final : platform::PolicyActions, Through {
     }
 };
 
-struct Load final : platform::LoadActions, Through {
-    using Through::Through;
+struct LoadSteps final : platform::LoadActions, ViewSteps {
+    using ViewSteps::ViewSteps;
     void parts_follow(platform::LoadEvent event) override
     {
         context.each([&](ViewPart& part) { part.load_moved(event); });
     }
-    void start_through() override { Through::start_through(); }
+    void start_through() override { ViewSteps::start_through(); }
     bool tell(platform::LoadNews news) override
     {
         if (!context.listener())
@@ -104,15 +105,15 @@ struct Load final : platform::LoadActions, Through {
     }
 };
 
-struct Failure final : platform::FailureActions, Through {
-    Failure(ViewContext& context, const GError* error, const char* address)
-        : Through(context), error(error), address(address)
+struct FailureSteps final : platform::FailureActions, ViewSteps {
+    FailureSteps(ViewContext& context, const GError* error, const char* address)
+        : ViewSteps(context), error(error), address(address)
     {
     }
     const GError* error;
     const char* address;
 
-    void start_through() override { Through::start_through(); }
+    void start_through() override { ViewSteps::start_through(); }
     platform::NetworkCuts::AfterFailure after_cut() override
     {
         using AfterFailure = platform::NetworkCuts::AfterFailure;
@@ -130,9 +131,9 @@ struct Failure final : platform::FailureActions, Through {
     }
 };
 
-struct ProcessEnd final : platform::ProcessEndActions, Through {
-    using Through::Through;
-    void start_through() override { Through::start_through(); }
+struct EndSteps final : platform::ProcessEndActions, ViewSteps {
+    using ViewSteps::ViewSteps;
+    void start_through() override { ViewSteps::start_through(); }
     bool forget_process() override
     {
         const bool near = context.any([](ViewPart& part) { return part.ended_near_memory_limit(); });
@@ -165,9 +166,8 @@ struct ProcessEnd final : platform::ProcessEndActions, Through {
     }
 };
 
-struct Window final : platform::WindowActions {
-    explicit Window(ViewContext& context) : context(context) {}
-    ViewContext& context;
+struct WindowSteps final : platform::WindowActions, ViewSteps {
+    using ViewSteps::ViewSteps;
     bool window_granted() override
     {
         const auto open_now = static_cast<int>(context.shared().popups.size());
@@ -184,9 +184,8 @@ struct Window final : platform::WindowActions {
     }
 };
 
-struct Input final : platform::InputActions {
-    explicit Input(ViewContext& context) : context(context) {}
-    ViewContext& context;
+struct InputSteps final : platform::InputActions, ViewSteps {
+    using ViewSteps::ViewSteps;
     bool find(platform::BrowseAction action) override
     {
         return context.any([action](ViewPart& part) { return part.find(action); });
@@ -230,7 +229,7 @@ gboolean ViewOwner::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         kind = Response;
     }
-    Policy act(context, decision);
+    PolicySteps act(context, decision);
     switch (platform::decide_policy(kind, gesture, act)) {
     case platform::PolicyVerdict::EngineDecides:
         return FALSE;
@@ -245,20 +244,20 @@ gboolean ViewOwner::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void ViewOwner::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
-    Load act(static_cast<ViewOwner*>(self)->m_context);
+    LoadSteps act(static_cast<ViewOwner*>(self)->m_context);
     platform::load_changed(load_event_of(event), act);
 }
 
 gboolean ViewOwner::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self)
 {
-    Failure act(static_cast<ViewOwner*>(self)->m_context, error, address);
+    FailureSteps act(static_cast<ViewOwner*>(self)->m_context, error, address);
     const platform::FailedLoadFacts facts{cut_short(error), address && *address};
     return platform::load_failed(facts, act) == platform::FailureVerdict::Handled;
 }
 
 void ViewOwner::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
 {
-    ProcessEnd act(static_cast<ViewOwner*>(self)->m_context);
+    EndSteps act(static_cast<ViewOwner*>(self)->m_context);
     using enum platform::ProcessEnd;
     platform::process_ended(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API           ? ByProgram
                             : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? MemoryLimit
@@ -269,7 +268,7 @@ void ViewOwner::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminatio
 GtkWidget* ViewOwner::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self)
 {
     auto& context = static_cast<ViewOwner*>(self)->m_context;
-    Window act(context);
+    WindowSteps act(context);
     if (!platform::window_asked(act))
         return nullptr;
     // The view's own page stays as it is; the new one gets a window of its own.
@@ -302,7 +301,7 @@ bool ViewOwner::meant_for_page(GdkEvent* event) const
 gboolean ViewOwner::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* owner = static_cast<ViewOwner*>(self);
-    Input act(owner->m_context);
+    InputSteps act(owner->m_context);
     return platform::input_arrived({browse_action_of(event), owner->meant_for_page(event)}, act);
 }
 
