@@ -33,16 +33,11 @@ void on_memory_exhausted()
     shell->fatal_error(allocation_failure_message(failed_request_size()));
 }
 
-// The program keeps no global data, so there is nothing to set up or release.
-void initialise_program() {}
-void release_program() {}
-
 } // namespace
 
 const ProgramDefinition& program_definition()
 {
-    static const ProgramDefinition definition{ui::program_windows(), ui::resolve_handler, initialise_program,
-                                              release_program};
+    static const ProgramDefinition definition{ui::program_windows(), ui::resolve_handler};
     return definition;
 }
 
@@ -100,10 +95,6 @@ int Shell::start()
         m_platform.change_directory(m_program_directory);
     if (!load_description())
         fatal_error(fatal_message::description_unreadable);
-    if (m_program.initialise)
-        m_program.initialise();
-    if (m_program.release)
-        register_exit_hook(m_program.release);
     if (!create_window(ui::start_window_number))
         fatal_error(fatal_message::start_window_failed);
     m_loop_entered = true;

@@ -25,8 +25,6 @@ struct ProgramDefinition {
     // Turns a binding's handler id into code; an empty Handler means "unknown".
     // The record is that of the bound control, or nullptr for the window itself.
     std::function<Handler(HandlerId, const ui::ControlRecord*, platform::Platform&)> resolve;
-    void (*initialise)() = nullptr;
-    void (*release)() = nullptr;
 };
 
 const ProgramDefinition& program_definition();

@@ -182,7 +182,6 @@ struct WebViewOptions {
     bool enabled = true;
     // Already clamped to 0..4; 2 is the engine's usual size.
     int text_size = 2;
-    bool offline = false;
     bool silent = false;
     std::string_view start_address;
 };

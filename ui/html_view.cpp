@@ -28,7 +28,6 @@ platform::WebViewOptions web_view_options(const ControlRecord& record)
     options.enabled = record.enabled;
     if (const auto* settings = std::get_if<HtmlViewSettings>(&record.settings)) {
         options.text_size = clamp_text_size(settings->text_size.value_or(2));
-        options.offline = settings->offline.value_or(false);
         options.silent = settings->silent.value_or(false);
         options.start_address = settings->start_address;
     }

@@ -24,6 +24,8 @@ struct TabSettings {
 // An empty optional means "no value in the description": the view's defaults apply.
 struct HtmlViewSettings {
     std::optional<int> text_size;
+    // The description's own setting, off in both views: web views here have no
+    // cache-only mode, so it goes no further than the description.
     std::optional<bool> offline;
     std::optional<bool> silent;
     std::string_view start_address;

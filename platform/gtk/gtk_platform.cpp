@@ -1,8 +1,9 @@
 // The GTK 3 backend's process services: loop, screen, error box, open action.
 #include "platform/gtk/gtk_platform.h"
 
-#include "platform/desktop_address.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/rules/desktop_address.h"
+#include "platform/rules/engine_facts.h"
 
 #include <X11/Xlib.h>
 #include <glib/gstdio.h>
@@ -108,7 +109,7 @@ public:
         GObjectPtr<GAppLaunchContext> launch;
         if (m_bus_disabled) {
             launch = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
-            g_app_launch_context_unsetenv(launch.get(), "DBUS_SESSION_BUS_ADDRESS");
+            g_app_launch_context_unsetenv(launch.get(), platform::engine::session_bus_variable);
         }
         // Asynchronous: a handler that is slow to start must not freeze the window.
         g_app_info_launch_default_for_uri_async(uri.c_str(), launch.get(), nullptr, nullptr, nullptr);
@@ -178,7 +179,7 @@ bool display_has_a_bus()
 // Only when GLib itself would find none, so that a running bus is always used.
 bool keep_from_starting_a_bus()
 {
-    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* address = g_getenv(platform::engine::session_bus_variable);
     if (address && *address)
         return false;
     g_autofree char* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
@@ -187,7 +188,7 @@ bool keep_from_starting_a_bus()
         return false;
     if (display_has_a_bus())
         return false;
-    g_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", TRUE);
+    g_setenv(platform::engine::session_bus_variable, platform::engine::no_session_bus, TRUE);
     return true;
 }
 

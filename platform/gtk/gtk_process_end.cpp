@@ -1,6 +1,6 @@
 // Ends the web engine's helper processes as the program exits, whatever state they are in.
 #include "platform/gtk/gtk_internal.h"
-#include "platform/process_tree.h"
+#include "platform/rules/process_tree.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,6 +3,7 @@
 #include "platform/gtk/gtk_web_loader.h"
 
 #include "platform/gtk/gtk_internal.h"
+#include "platform/rules/engine_facts.h"
 
 #include <gmodule.h>
 
@@ -15,8 +16,8 @@ namespace {
 // tree, in the program's private library folder once installed.
 constexpr const char* module_folders[] = {".", QUENDAL_WEB_MODULE_RELATIVE_DIR};
 
-constexpr const char* bwrap_path = "/usr/bin/bwrap";
-constexpr const char* dbus_proxy_path = "/usr/bin/xdg-dbus-proxy";
+constexpr const char* bwrap_path = platform::engine::sandbox_tool;
+constexpr const char* dbus_proxy_path = platform::engine::sandbox_bus_proxy;
 
 // The first line of a tool's complaint, for a one-line report.
 std::string first_line(const char* text)
@@ -121,7 +122,7 @@ void start_loading_web_engine()
     // says it plays; a parked view hides its videos so as not to draw them, and they must play on. The
     // engine only asks whether the variable is there, and its web processes inherit it. Set here, before
     // the first thread of the program starts, as the environment is not safe to change beside readers.
-    g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
+    g_setenv(platform::engine::hidden_playback_variable, platform::engine::hidden_playback_value, FALSE);
     auto& loading = engine_loading();
     if (!loading.module.valid())
         loading.module = std::async(std::launch::async, open_beside_executable);

@@ -50,7 +50,6 @@ std::unique_ptr<ViewController> ViewController::make_page(EngineShared& shared, 
     std::unique_ptr<ViewController> controller(new ViewController(shared, view, &listener, options.silent, {}));
     controller->m_starts = &shared.starts;
     shared.pages.push_back(controller.get());
-    // The engine has no offline mode, so the offline flag asks for nothing here.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     const double factor = text_factor[static_cast<std::size_t>(std::clamp(options.text_size, 0, 4))];
     const auto scaled = [factor](guint size) { return static_cast<guint>(std::lround(size * factor)); };

@@ -1,5 +1,6 @@
 // Defences against what web content can do to the program and the user's files.
 #include "platform/gtk_web/web_view.h"
+#include "platform/rules/engine_facts.h"
 
 #include <string>
 #include <utility>
@@ -121,7 +122,7 @@ void ViewController::on_process_terminated(WebKitWebView* view, WebKitWebProcess
 // The memory watch in the view's web process says the process is near its limit.
 gboolean ViewController::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), "quendal-near-memory-limit") != 0)
+    if (g_strcmp0(webkit_user_message_get_name(message), platform::engine::near_memory_limit_message) != 0)
         return FALSE;
     static_cast<ViewController*>(self)->m_near_memory_limit = true;
     return TRUE;

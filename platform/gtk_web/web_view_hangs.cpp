@@ -1,5 +1,6 @@
 // Pages whose web process stops answering: found by a probe with a deadline, ended, and replaced by a page of ours.
 #include "platform/gtk_web/web_view.h"
+#include "platform/rules/engine_facts.h"
 
 #include <cstring>
 #include <string>
@@ -8,7 +9,7 @@ namespace quendal::gtk {
 namespace {
 
 constexpr guint tick_ms = static_cast<guint>(platform::HangWatch::probe_every / 1000);
-constexpr const char* probe_message = "quendal-probe";
+constexpr const char* probe_message = platform::engine::probe_message;
 
 // What a probe carries to its answer: the probe's process and whom to tell.
 struct ProbeAnswer {
@@ -20,7 +21,7 @@ struct ProbeAnswer {
 // input methods); its script dialogs are the ones named as dialogs.
 void find_dialog(GtkWidget* child, gpointer found)
 {
-    if (std::strstr(G_OBJECT_TYPE_NAME(child), "Dialog"))
+    if (std::strstr(G_OBJECT_TYPE_NAME(child), platform::engine::dialog_type_marker))
         *static_cast<bool*>(found) = true;
 }
 

@@ -1,6 +1,6 @@
 // Main documents too large for a view: refused when their length is announced, cut off with the network
 // process when they come without one, and the error page in their place.
-#include "platform/document_limit.h"
+#include "platform/rules/document_limit.h"
 #include "platform/gtk_web/web_view.h"
 
 namespace quendal::gtk {

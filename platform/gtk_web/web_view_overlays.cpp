@@ -1,7 +1,7 @@
 // Small overlays the controller lays over its own view: where the link under the pointer goes, the find bar
 // and the zoom level.
 #include "platform/gtk_web/web_view.h"
-#include "platform/elide.h"
+#include "platform/rules/elide.h"
 
 #include <algorithm>
 

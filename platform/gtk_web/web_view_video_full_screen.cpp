@@ -8,6 +8,7 @@
 // whole page, with the video laid over everything at the size of the screen;
 // the page keeps seeing its video as the full-screen element.
 #include "platform/gtk_web/web_view.h"
+#include "platform/rules/engine_facts.h"
 
 namespace quendal::gtk {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 // The key the view hands the page as a gesture: one that no keyboard here has,
 // which the engine reports by its code alone (the F24 key's).
 #define QUENDAL_GESTURE_CODE "135"
-constexpr guint gesture_key = GDK_KEY_F24;
+constexpr guint gesture_key = platform::engine::gesture_key;
+static_assert(gesture_key == GDK_KEY_F24);
 
 // Set on a content manager that has the script.
 constexpr const char* through_page_key = "quendal-video-full-screen";

@@ -1,7 +1,8 @@
 // Readying the website-data folders: the looks at the disk, the lock, and moving bad stores aside.
 #include "platform/gtk_web_data/web_data_folders.h"
 
-#include "platform/web_data_rules.h"
+#include "platform/rules/engine_facts.h"
+#include "platform/rules/web_data_rules.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -25,8 +26,8 @@ constexpr const char* lock_file = "quendal.lock";
 
 // Folders the engine makes below the two on its first start. The sandbox binds some of them into every web
 // process and the engine aborts the whole program when a bind fails, so each must be usable beforehand.
-constexpr const char* data_subfolders[] = {"mediakeys/v1", "storage"};
-constexpr const char* cache_subfolders[] = {"WebKitCache", "CacheStorage"};
+constexpr const auto& data_subfolders = platform::engine::data_subfolders;
+constexpr const auto& cache_subfolders = platform::engine::cache_subfolders;
 
 // Single-file stores the engine keeps as SQLite databases and never recovers by itself: a bad one stays bad
 // and the engine keeps nothing in it. The per-site stores under storage/ are the engine's own to look after.
@@ -37,7 +38,7 @@ struct Store {
 };
 constexpr Store stores[] = {
     {false, "cookies.sqlite", "Cookie"},
-    {true, "hsts-storage.sqlite", nullptr},
+    {true, platform::engine::hsts_store, nullptr},
 };
 // The database's companions, which belong to the bad file and would only confuse a fresh one.
 constexpr const char* companions[] = {"-wal", "-shm", "-journal"};

@@ -7,6 +7,8 @@
 // page costs nothing. The view sees the end as a crash of its web process;
 // past three quarters of the limit the process's pages tell their views first,
 // so that a page ended for its memory is not loaded again and again.
+#include "platform/rules/engine_facts.h"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <atomic>
@@ -46,8 +48,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 gboolean tell_views(gpointer)
 {
     for (WebKitWebPage* page : g_pages)
-        webkit_web_page_send_message_to_view(page, webkit_user_message_new("quendal-near-memory-limit", nullptr),
-                                             nullptr, nullptr, nullptr);
+        webkit_web_page_send_message_to_view(
+            page, webkit_user_message_new(quendal::platform::engine::near_memory_limit_message, nullptr), nullptr,
+            nullptr, nullptr);
     g_told = true;
     return G_SOURCE_REMOVE;
 }

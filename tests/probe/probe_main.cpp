@@ -84,7 +84,7 @@ int main()
 {
     const ui::WindowDescription& real = real_window();
     static const ui::WindowDescription windows[] = {{real.window, real.page_list, real.controls, probe_bindings}};
-    static const ProgramDefinition program{windows, resolve, nullptr, nullptr};
+    static const ProgramDefinition program{windows, resolve};
     auto platform = gtk::make_platform();
     if (!platform)
         return 255;

@@ -1,5 +1,5 @@
 // The keys and mouse buttons that browse a view, and the keys they must leave to the page.
-#include "platform/browse_keys.h"
+#include "platform/rules/browse_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which main documents a view refuses for their size.
-#include "platform/document_limit.h"
+#include "platform/rules/document_limit.h"
 
 #include <gtest/gtest.h>
 

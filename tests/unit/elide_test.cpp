@@ -1,5 +1,5 @@
 // Shortening the address a link goes to for its overlay.
-#include "platform/elide.h"
+#include "platform/rules/elide.h"
 
 #include <gtest/gtest.h>
 

@@ -55,7 +55,6 @@ struct FakeWidget {
     platform::TabListener* tab_listener = nullptr;
     // Web view
     int text_size = 0;
-    bool offline = false;
     bool silent = false;
     platform::WebViewListener* web_listener = nullptr;
     // Button
@@ -430,7 +429,6 @@ inline std::unique_ptr<platform::Control> FakePlatform::create_web_view(platform
     w.text = request.start_address;
     w.enabled = request.enabled;
     w.text_size = request.text_size;
-    w.offline = request.offline;
     w.silent = request.silent;
     w.web_listener = &listener;
     auto control = std::make_unique<FakeControlOf<platform::Control>>(*this, w);

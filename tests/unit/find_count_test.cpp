@@ -1,5 +1,5 @@
 // The find bar's "current/all" count as the user steps through the matches.
-#include "platform/find_count.h"
+#include "platform/rules/find_count.h"
 
 #include <gtest/gtest.h>
 

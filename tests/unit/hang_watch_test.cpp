@@ -1,5 +1,5 @@
 // When a view's web process counts as hung.
-#include "platform/hang_watch.h"
+#include "platform/rules/hang_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -59,7 +59,6 @@ TEST(WebViewSettings, DefaultsWhereTheDescriptionIsSilent)
     EXPECT_EQ(request.place, (platform::Rect{1, 2, 30, 40}));
     EXPECT_TRUE(request.enabled);
     EXPECT_EQ(request.text_size, 2);
-    EXPECT_FALSE(request.offline);
     EXPECT_FALSE(request.silent);
     EXPECT_EQ(request.start_address, "http://u.example.com/");
 }
@@ -68,15 +67,13 @@ TEST(WebViewSettings, DescriptionValuesWinAndTextSizeIsClamped)
 {
     struct Expected {
         int text_size;
-        bool offline, silent, enabled;
+        bool silent, enabled;
     };
-    const Expected expected[] = {{4, true, true, true}, {0, false, true, false}, {4, true, false, true},
-                                 {0, false, false, true}};
+    const Expected expected[] = {{4, true, true}, {0, true, false}, {4, false, true}, {0, false, true}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const platform::WebViewOptions request = web_view_options(views[i + 1]);
         SCOPED_TRACE(std::string(views[i + 1].name));
         EXPECT_EQ(request.text_size, expected[i].text_size);
-        EXPECT_EQ(request.offline, expected[i].offline);
         EXPECT_EQ(request.silent, expected[i].silent);
         EXPECT_EQ(request.enabled, expected[i].enabled);
     }
@@ -89,7 +86,6 @@ TEST(WebViewSettings, RecordWithoutViewSettingsGetsTheDefaults)
     EXPECT_EQ(request.tag, 0x36u);
     EXPECT_EQ(request.place, (platform::Rect{5, 6, 7, 8}));
     EXPECT_EQ(request.text_size, 2);
-    EXPECT_FALSE(request.offline);
     EXPECT_FALSE(request.silent);
     EXPECT_TRUE(request.start_address.empty());
 }
@@ -97,6 +93,11 @@ TEST(WebViewSettings, RecordWithoutViewSettingsGetsTheDefaults)
 TEST(WebViewSettings, ProgramViews)
 {
     const WindowDescription& program = program_windows()[0];
+    // Offline reaches no view, so the description must keep it off for both.
+    for (ControlNumber number : {0x16010003u, 0x16010004u}) {
+        const auto& settings = std::get<HtmlViewSettings>(find_control(program, number)->settings);
+        EXPECT_FALSE(settings.offline.value_or(false)) << std::hex << number;
+    }
     const platform::WebViewOptions first = web_view_options(*find_control(program, 0x16010003));
     EXPECT_EQ(first.place, (platform::Rect{8, 24, 872, 592}));
     EXPECT_EQ(first.start_address, "http://www.bilibili.com/");
@@ -104,7 +105,6 @@ TEST(WebViewSettings, ProgramViews)
     EXPECT_EQ(second.place, (platform::Rect{8, 24, 864, 592}));
     for (const auto& request : {first, second}) {
         EXPECT_EQ(request.text_size, 2);
-        EXPECT_FALSE(request.offline);
         EXPECT_FALSE(request.silent);
         EXPECT_TRUE(request.enabled);
     }

@@ -1,5 +1,5 @@
 // The error page's words and markup, and which failed views retry when the network comes back.
-#include "platform/load_error.h"
+#include "platform/rules/load_error.h"
 
 #include <gtest/gtest.h>
 

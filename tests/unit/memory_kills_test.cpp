@@ -1,5 +1,5 @@
 // Pages ended for their memory are loaded again once, until the user acts.
-#include "platform/memory_kills.h"
+#include "platform/rules/memory_kills.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The network process's limit, how it is found and read, and what each view does when it is ended.
-#include "platform/network_watch.h"
+#include "platform/rules/network_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which processes the program ends at exit, from the process table.
-#include "platform/process_tree.h"
+#include "platform/rules/process_tree.h"
 
 #include <gtest/gtest.h>
 

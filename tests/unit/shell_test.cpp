@@ -356,8 +356,6 @@ void hook_registering()
     Shell::current()->register_exit_hook(hook_c);
     Shell::current()->register_exit_hook(hook_registering);
 }
-void program_initialise() { g_hook_log.push_back("initialise"); }
-void program_release() { g_hook_log.push_back("release"); }
 
 class ShellExitHooks : public ::testing::Test {
 protected:
@@ -389,24 +387,6 @@ TEST_F(ShellExitHooks, HookRegisteredDuringShutdownRunsToo)
     shell.start();
     shell.shutdown();
     EXPECT_EQ(g_hook_log, (std::vector<std::string>{"registering", "a", "c"}));
-}
-
-TEST_F(ShellExitHooks, ProgramReleaseIsAHookTakenAtStart)
-{
-    TestProgram program{{mini::window()}};
-    program.definition().initialise = program_initialise;
-    program.definition().release = program_release;
-    Shell shell(fake, program.definition());
-    shell.register_exit_hook(hook_a);
-    fake.after_create = [](testing::FakeWidget& w) {
-        if (w.kind == WidgetKind::Window)
-            g_hook_log.push_back("window");
-    };
-    shell.start();
-    shell.register_exit_hook(hook_b);
-    shell.register_exit_hook(program_release);
-    shell.shutdown();
-    EXPECT_EQ(g_hook_log, (std::vector<std::string>{"initialise", "window", "a", "release", "b"}));
 }
 
 TEST_F(ShellExitHooks, ASecondShutdownRunsNoHookAgain)

@@ -1,7 +1,7 @@
 // Readying the website-data folders on real, throw-away folders: what is in the way, a second holder, bad stores.
 #include "platform/gtk_web_data/web_data_folders.h"
 
-#include "platform/web_data_rules.h"
+#include "platform/rules/web_data_rules.h"
 
 #include <gtest/gtest.h>
 

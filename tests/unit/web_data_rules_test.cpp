@@ -1,5 +1,5 @@
 // Which data folders the engine can use, which store files are databases, and the name a bad one gets.
-#include "platform/web_data_rules.h"
+#include "platform/rules/web_data_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The rules that keep a page from holding its view hostage.
-#include "platform/web_guard.h"
+#include "platform/rules/web_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The order in which views begin loading: which views have reached the network after each event.
-#include "platform/web_start_order.h"
+#include "platform/rules/web_start_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Zoom steps and the file that keeps each site's zoom level.
-#include "platform/zoom_levels.h"
+#include "platform/rules/zoom_levels.h"
 
 #include <gtest/gtest.h>
 

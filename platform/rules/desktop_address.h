@@ -1,9 +1,14 @@
 // How this desktop's open action reads an address it is handed.
-#include "platform/desktop_address.h"
+#pragma once
+
+#include <string>
+#include <string_view>
 
 namespace quendal::platform {
 
-std::string desktop_uri(std::string_view address)
+// The desktop's open action takes URIs; as a desktop user expects, it reads a
+// bare "www." host as an http address. Everything else passes through unchanged.
+inline std::string desktop_uri(std::string_view address)
 {
     constexpr std::string_view bare_host_prefix = "www.";
     // A scheme ends before the first '/', '?' or '#'; a "://" after those is part of the address.

@@ -1,7 +1,8 @@
 // When the engine's network process holds too much memory, and what each view does once it is ended.
 #pragma once
 
-#include "platform/process_tree.h"
+#include "platform/rules/engine_facts.h"
+#include "platform/rules/process_tree.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,7 +57,7 @@ inline std::optional<std::uint64_t> statm_resident_pages(std::string_view text)
 // ended and waits to be reaped holds nothing, and its successor is the one to watch.
 inline bool is_network_process(const StatFields& fields, int program)
 {
-    return fields.parent == program && fields.name == "WebKitNetworkPr" && fields.state != 'Z' &&
+    return fields.parent == program && fields.name == engine::network_process_name && fields.state != 'Z' &&
            fields.state != 'X';
 }
 

@@ -1,6 +1,8 @@
 // Which processes the program must end as it exits: the web engine's helpers and all they started.
 #pragma once
 
+#include "platform/rules/engine_facts.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -92,7 +94,8 @@ inline std::optional<ProcessEntry> parse_process_stat(std::string_view text)
 // and GPU processes, the sandbox that wraps them and the sandbox's bus proxy.
 inline bool is_engine_helper(std::string_view name)
 {
-    return name.substr(0, 6) == "WebKit" || name == "bwrap" || name == "xdg-dbus-proxy";
+    return name.starts_with(engine::helper_name_prefix) || name == engine::sandbox_tool_name ||
+           name == engine::sandbox_bus_proxy_name;
 }
 
 // The engine's helpers among the program's children, and every descendant of
