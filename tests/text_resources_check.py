@@ -159,7 +159,7 @@ def check_full_screen_agreement(source):
     if not (mark and code and key):
         raise Bad("full screen: the mark, the key code or the view's key is no longer where it was")
     mark = mark.group(1)
-    # The engine reports a function key by the code of its kind on other desktops: F1 is 112, F24 is 135.
+    # The engine gives a function key the virtual-key code that pages have always seen: F1 is 112, F24 is 135.
     if int(code.group(1)) != 111 + int(key.group(1)):
         raise Bad(f"full screen: the view sends F{key.group(1)}, the script waits for code {code.group(1)}")
     plain = without_comments_and_strings(sheet)
