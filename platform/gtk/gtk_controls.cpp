@@ -1,5 +1,6 @@
 // The tab control, push buttons, transparent labels and the picture box.
 #include "platform/gtk/gtk_internal.h"
+#include "platform/gtk/gtk_resources.h"
 
 #include <cairo.h>
 #include <cstdio>
@@ -9,16 +10,6 @@
 
 namespace quendal::gtk {
 namespace {
-
-// The page controls start 24 px below the tab control's top edge, so the strip
-// must fit in 24 px; and buttons must be exactly the size they are given.
-constexpr const char* style_sheet = R"css(
-#quendal-tabs > header.top { padding: 0; }
-#quendal-tabs > header.top > tabs { margin: 0; }
-#quendal-tabs > header.top > tabs > tab { min-height: 0; padding: 3px 10px; }
-#quendal-page-area button { padding: 0; min-width: 0; min-height: 0; }
-#quendal-web-host { background-color: #ffffff; }
-)css";
 
 // Shared by every control: one widget, shown and hidden as its page is.
 class GtkControl : public platform::Control {
@@ -286,9 +277,12 @@ void install_style()
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen)
         return;
+    // The window's widgets and page 1's notice (resources/window.css): the strip of tabs fits above the
+    // page controls, buttons are exactly the size they are given.
     g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
     g_autoptr(GError) error = nullptr;
-    gtk_css_provider_load_from_data(provider, style_sheet, -1, &error);
+    const std::string_view sheet = gtk_resource(GtkResource::WindowStyle);
+    gtk_css_provider_load_from_data(provider, sheet.data(), static_cast<gssize>(sheet.size()), &error);
     // The rules before the fault still apply, so the provider goes in all the
     // same; but the window will not look as it should, and that must be said.
     if (error)

@@ -17,24 +17,11 @@ constexpr int parking_offset = -30000;
 // The notice about website data stays this long unless the user closes it first.
 constexpr guint notice_ms = 20000;
 
-constexpr const char* notice_style =
-    "box { background: rgba(40, 40, 40, 0.88); border-radius: 4px; padding: 4px 4px 4px 10px; }"
-    "label { color: #fff; }"
-    "button { min-width: 0; min-height: 0; padding: 0 6px; color: #fff;"
-    " background: none; border: none; box-shadow: none; }";
-
-void style_notice(GtkWidget* widget, GtkCssProvider* provider)
-{
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 // A small note over the top of the page that the user can close, and that goes by itself after a while. It
 // lies over the view without taking any of its room, so the window's layout stays as its controls say.
+// The window's style sheet gives it its look, by its name.
 GtkWidget* make_notice(const std::string& text)
 {
-    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, notice_style, -1, nullptr);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_widget_set_name(box, "quendal-website-data-notice");
     gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
@@ -47,8 +34,6 @@ GtkWidget* make_notice(const std::string& text)
     gtk_widget_set_tooltip_text(close, "关闭");
     atk_object_set_name(gtk_widget_get_accessible(close), "关闭");
     gtk_widget_set_valign(close, GTK_ALIGN_CENTER);
-    for (GtkWidget* part : {box, label, close})
-        style_notice(part, provider);
     gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(box), close, FALSE, FALSE, 0);
     g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_widget_destroy), box);

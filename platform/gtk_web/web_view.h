@@ -315,8 +315,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup, const
 // where the user says in the desktop's save dialog.
 void guard_downloads(WebKitWebContext* context);
 
-// Gives one of the controller's own widgets (overlays, the find bar) its style sheet.
-void style(GtkWidget* widget, GtkCssProvider* provider);
+// Gives the screen the style sheet of the controllers' own widgets (overlays, the find bar), the first
+// time one of them is made.
+void install_overlay_style();
 
 // Configuration shared by the views of the pages and the windows pages open.
 void apply_common_settings(WebKitWebView* view);

@@ -4,23 +4,15 @@
 namespace quendal::gtk {
 namespace {
 
-constexpr const char* find_bar_style =
-    "box.quendal-find { background: #f2f2f2; border: 1px solid #b8b8b8; border-bottom: none;"
-    " border-radius: 4px 4px 0 0; padding: 3px 4px; }"
-    "button { min-width: 0; min-height: 0; padding: 1px 8px; }"
-    "entry { min-height: 0; padding: 2px 6px; }"
-    "label { color: #555; padding: 0 4px; }";
-
 constexpr auto find_options = static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE) |
                               static_cast<guint32>(WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
-GtkWidget* text_button(const char* label, const char* name, GtkCssProvider* provider)
+GtkWidget* text_button(const char* label, const char* name)
 {
     GtkWidget* button = gtk_button_new_with_label(label);
     gtk_widget_set_tooltip_text(button, name);
     atk_object_set_name(gtk_widget_get_accessible(button), name);
     gtk_widget_set_focus_on_click(button, FALSE);
-    style(button, provider);
     return button;
 }
 
@@ -30,28 +22,23 @@ GtkWidget* ViewController::find_bar()
 {
     if (m_find_bar || !GTK_IS_OVERLAY(m_home))
         return m_find_bar.get();
-    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, find_bar_style, -1, nullptr);
+    install_overlay_style();
     m_find_bar = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4));
     GtkWidget* bar = m_find_bar.get();
     gtk_widget_set_name(bar, "quendal-find-bar");
-    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "quendal-find");
     // Over the bottom edge, on the right: the link bubble keeps the left corner.
     gtk_widget_set_halign(bar, GTK_ALIGN_END);
     gtk_widget_set_valign(bar, GTK_ALIGN_END);
     gtk_widget_set_margin_end(bar, 16);
-    style(bar, provider);
     m_find_entry = gtk_entry_new();
     gtk_entry_set_width_chars(GTK_ENTRY(m_find_entry), 22);
     gtk_entry_set_placeholder_text(GTK_ENTRY(m_find_entry), "在页面中查找");
     atk_object_set_name(gtk_widget_get_accessible(m_find_entry), "在页面中查找");
-    style(m_find_entry, provider);
     m_find_count_label = gtk_label_new(nullptr);
     gtk_label_set_width_chars(GTK_LABEL(m_find_count_label), 6);
-    style(m_find_count_label, provider);
-    GtkWidget* previous = text_button("↑", "上一个", provider);
-    GtkWidget* next = text_button("↓", "下一个", provider);
-    GtkWidget* close = text_button("×", "关闭", provider);
+    GtkWidget* previous = text_button("↑", "上一个");
+    GtkWidget* next = text_button("↓", "下一个");
+    GtkWidget* close = text_button("×", "关闭");
     for (GtkWidget* part : {m_find_entry, m_find_count_label, previous, next, close})
         gtk_box_pack_start(GTK_BOX(bar), part, FALSE, FALSE, 0);
     gtk_widget_show_all(bar);

@@ -1,23 +1,34 @@
 // Small overlays the controller lays over its own view: where the link under the pointer goes, the find bar
 // and the zoom level.
 #include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/resources/web_resources.h"
 #include "platform/rules/elide.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quendal::gtk {
 
-void style(GtkWidget* widget, GtkCssProvider* provider)
+// One sheet for the screen (resources/overlays.css), whose selectors name the widgets, rather than one
+// provider for each widget. It ranks above the window's own sheet: the overlays lie inside the window's
+// page area, whose rules for buttons would otherwise reach the find bar's.
+void install_overlay_style()
 {
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    static bool installed = false;
+    GdkScreen* screen = gdk_screen_get_default();
+    if (installed || !screen)
+        return;
+    installed = true;
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+    const std::string_view sheet = platform::web_resource(platform::WebResource::OverlayStyle);
+    g_autoptr(GError) error = nullptr;
+    if (!gtk_css_provider_load_from_data(provider, sheet.data(), static_cast<gssize>(sheet.size()), &error))
+        std::fprintf(stderr, "quendal: the overlays' style sheet did not load: %s\n", error->message);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 namespace {
-
-constexpr const char* bubble_style =
-    "box { background: rgba(40, 40, 40, 0.9); border-radius: 0 4px 0 0; padding: 2px 8px; }"
-    "label { color: #fff; font-size: 90%; }";
 
 // An address takes at most about half the view's width, as the peers' bubbles do; a
 // character of the bubble's font is about this wide.
@@ -56,16 +67,13 @@ void ViewController::lay_over_view(GtkWidget* part)
 GtkWidget* ViewController::link_bubble()
 {
     if (!m_link_bubble && GTK_IS_OVERLAY(m_home)) {
-        g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, bubble_style, -1, nullptr);
+        install_overlay_style();
         m_link_bubble = GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
         m_link_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
         gtk_widget_set_name(m_link_bubble.get(), "quendal-link-bubble");
         gtk_widget_set_halign(m_link_bubble.get(), GTK_ALIGN_START);
         gtk_widget_set_valign(m_link_bubble.get(), GTK_ALIGN_END);
         gtk_label_set_single_line_mode(GTK_LABEL(m_link_label.get()), TRUE);
-        style(m_link_bubble.get(), provider);
-        style(m_link_label.get(), provider);
         gtk_container_add(GTK_CONTAINER(m_link_bubble.get()), m_link_label.get());
         gtk_widget_show(m_link_label.get());
         // Only shown while the pointer is over a link, whatever shows the window's children.

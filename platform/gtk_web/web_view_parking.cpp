@@ -1,20 +1,10 @@
 // A parked view: the page of a page the user left keeps running, without drawing its videos for nobody.
 #include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/resources/web_resources.h"
 
 #include <algorithm>
 
 namespace quendal::gtk {
-namespace {
-
-// The host keeps a parked view mapped and at its size, so the engine takes the page for one on screen
-// and draws it as one: a playing video costs the most, every frame converted and drawn again for
-// nobody. Hidden, a video is left out of the page's drawing, and plays on (the web context keeps the
-// engine from stopping the clock of a video it cannot see). Made transparent, or scaled or clipped
-// to nothing, it is still drawn. At the user's level and important, the rule outweighs the page's own;
-// the page's layout, and so its viewport, stay as they are.
-constexpr const char* parked_style = "video { visibility: hidden !important; }";
-
-} // namespace
 
 void ViewController::set_parked(bool parked)
 {
@@ -35,7 +25,9 @@ void ViewController::apply_parking()
     if (wanted == static_cast<bool>(m_parked_style))
         return;
     if (wanted) {
-        m_parked_style.reset(webkit_user_style_sheet_new(parked_style, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        // Hides the page's videos (resources/parked.css says why): the engine leaves them out of its drawing.
+        const std::string_view sheet = platform::web_resource(platform::WebResource::ParkedStyle);
+        m_parked_style.reset(webkit_user_style_sheet_new(sheet.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                          WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
         webkit_user_content_manager_add_style_sheet(content, m_parked_style.get());
     } else {

@@ -1,5 +1,6 @@
 // Windows that web content asks for: pages opened in new windows, and full screen.
 #include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web/resources/web_resources.h"
 
 #include <algorithm>
 
@@ -78,8 +79,8 @@ void ViewController::on_popup_window_destroyed(GtkWidget*, gpointer self)
 gboolean ViewController::on_full_screen_delete(GtkWidget*, GdkEvent*, gpointer self)
 {
     webkit_web_view_evaluate_javascript(static_cast<ViewController*>(self)->m_view.get(),
-                                        "document.exitFullscreen && document.exitFullscreen()", -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        platform::web_resource(platform::WebResource::ExitFullScreenScript).data(), -1,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
     return TRUE;
 }
 

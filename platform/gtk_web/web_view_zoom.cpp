@@ -12,9 +12,6 @@ constexpr const char* zoom_file_name = "zoom-levels";
 constexpr guint overlay_ms = 1500;
 // Inside the view's top-right corner, clear of its scroll bar.
 constexpr int overlay_margin = 24;
-constexpr const char* overlay_style =
-    "#quendal-zoom-level { background: rgba(32,32,32,0.88); color: #fff; padding: 6px 14px;"
-    " border-radius: 6px; font-size: 15px; }";
 
 } // namespace
 
@@ -100,9 +97,7 @@ GtkWidget* ViewController::zoom_label()
     m_zoom_label = GObjectPtr<GtkWidget>::sink(gtk_label_new(nullptr));
     GtkWidget* label = m_zoom_label.get();
     gtk_widget_set_name(label, "quendal-zoom-level");
-    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, overlay_style, -1, nullptr);
-    style(label, provider);
+    install_overlay_style();
     gtk_widget_set_halign(label, GTK_ALIGN_END);
     gtk_widget_set_valign(label, GTK_ALIGN_START);
     gtk_widget_set_margin_end(label, overlay_margin);

@@ -1,6 +1,9 @@
 // The program's own page for a load that failed: what went wrong in plain words, and when it is tried again.
 #pragma once
 
+#include "platform/gtk_web/resources/web_resources.h"
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,44 +74,66 @@ inline std::string html_escaped(std::string_view text)
     return out;
 }
 
-// How the page's button tries again. A page too large to take in has nothing to try. An ended page is
-// loaded afresh at its address without the fragment: the engine's reload of a page that stands in for an
-// ended one loads nothing, and going to the same address with its fragment would only scroll.
-inline std::string retry_button(LoadFailure failure, std::string_view address)
+// The template with its notes to the reader (comments) left out, and of its buttons, each between
+// <!--button NAME--> and <!--end-->, only the one named `kept` (none when it is empty), without its marks.
+inline std::string page_without_notes(std::string_view page, std::string_view kept)
 {
-    if (failure == LoadFailure::TooLarge)
-        return {};
-    std::string action = "location.reload()";
-    if (failure == LoadFailure::Unresponsive)
-        action = "location.replace(this.dataset.address)";
-    const std::string_view again = failure == LoadFailure::Unresponsive ? address.substr(0, address.find('#'))
-                                                                         : address;
-    return "<button id='reload' autofocus data-address='" + html_escaped(again) + "' onclick='" + action +
-           "'>重新加载</button>";
+    constexpr std::string_view open = "<!--", close = "-->", button = "button ", end = "<!--end-->";
+    std::string out;
+    out.reserve(page.size());
+    std::size_t at = 0;
+    for (std::size_t note = page.find(open); note != std::string_view::npos; note = page.find(open, at)) {
+        out.append(page.substr(at, note - at));
+        const std::size_t after = page.find(close, note + open.size());
+        if (after == std::string_view::npos)
+            return out; // an unclosed note runs to the end
+        const std::string_view text = page.substr(note + open.size(), after - note - open.size());
+        at = after + close.size();
+        if (!text.starts_with(button))
+            continue;
+        const std::size_t last = page.find(end, at);
+        if (text.substr(button.size()) == kept && !kept.empty())
+            out.append(page.substr(at, last - at));
+        at = last == std::string_view::npos ? page.size() : last + end.size();
+    }
+    out.append(page.substr(std::min(at, page.size())));
+    return out;
 }
 
-// A page of its own, with nothing fetched from outside: it must show when there is no network at all. The
-// button is focused, so that Enter alone retries.
+// The program's own page (platform/gtk_web/resources/error_page.html) for a failure at an address: each
+// {{name}} of the template replaced by its text, escaped, and only the button that tries this failure
+// again kept. A page too large to take in has nothing to try. An ended page is loaded afresh at its
+// address without the fragment: the engine's reload of a page that stands in for an ended one loads
+// nothing, and going to the same address with its fragment would only scroll.
 inline std::string load_failure_page(LoadFailure failure, std::string_view address)
 {
     const LoadFailureText text = load_failure_text(failure);
-    const std::string headline = html_escaped(text.headline);
-    return "<!DOCTYPE html><html lang='zh-CN'><head><meta charset='utf-8'>"
-           "<meta name='viewport' content='width=device-width'>"
-           "<title>" + headline + "</title><style>"
-           "html{background:#f6f6f6;color:#2e3436;font:15px sans-serif}"
-           "body{max-width:36em;margin:12vh auto 0;padding:0 1.5em}"
-           "h1{font-size:1.5em;font-weight:600;margin:0 0 .6em}"
-           "p{line-height:1.6;margin:0 0 1em}"
-           ".address{color:#555;word-break:break-all;font-family:monospace}"
-           "button{font:inherit;padding:.45em 1.4em;border:1px solid #1c71d8;border-radius:5px;"
-           "background:#3584e4;color:#fff}"
-           "button:focus{outline:3px solid #99c1f1;outline-offset:2px}"
-           "</style></head><body>"
-           "<h1 id='headline'>" + headline + "</h1>"
-           "<p id='advice'>" + html_escaped(text.advice) + "</p>"
-           "<p class='address' id='address'>" + html_escaped(address) + "</p>"
-           + retry_button(failure, address) + "</body></html>";
+    const bool ended = failure == LoadFailure::Unresponsive;
+    const std::string_view kept = failure == LoadFailure::TooLarge ? "" : ended ? "replace" : "reload";
+    const std::string_view again = ended ? address.substr(0, address.find('#')) : address;
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"{{headline}}", text.headline}, {"{{advice}}", text.advice}, {"{{address}}", address}, {"{{again}}", again}};
+    const std::string page = page_without_notes(web_resource(WebResource::ErrorPage), kept);
+    std::string out;
+    out.reserve(page.size() + 2 * address.size());
+    std::size_t at = 0;
+    for (std::size_t name = page.find("{{"); name != std::string::npos; name = page.find("{{", at)) {
+        out.append(page, at, name - at);
+        at = name;
+        for (const auto& [placeholder, value] : values) {
+            if (std::string_view(page).substr(name).starts_with(placeholder)) {
+                out += html_escaped(value);
+                at = name + placeholder.size();
+                break;
+            }
+        }
+        if (at == name) { // not one of the names: left as it is
+            out += "{{";
+            at += 2;
+        }
+    }
+    out.append(page, at);
+    return out;
 }
 
 // Whether a view shows the error page for its address, and so retries by itself when the network comes

@@ -86,6 +86,22 @@ TEST(LoadFailurePage, EachButtonTriesTheWayThatWorksForItsFailure)
     }
 }
 
+// The page comes from a template with notes for its reader and a button for each way of trying again.
+TEST(LoadFailurePage, KeepsNoneOfTheTemplatesNotesNamesOrOtherButtons)
+{
+    for (LoadFailure failure : all_failures) {
+        const std::string page = load_failure_page(failure, "http://example.test/");
+        const auto headline = std::string(load_failure_text(failure).headline);
+        EXPECT_EQ(page.find("{{"), std::string::npos) << headline;
+        EXPECT_EQ(page.find("<!--"), std::string::npos) << headline;
+        EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << headline;
+        std::size_t buttons = 0;
+        for (std::size_t at = page.find("<button"); at != std::string::npos; at = page.find("<button", at + 1))
+            ++buttons;
+        EXPECT_EQ(buttons, failure == LoadFailure::TooLarge ? 0u : 1u) << headline;
+    }
+}
+
 TEST(LoadFailurePage, FetchesNothingFromOutside)
 {
     const std::string page = load_failure_page(LoadFailure::ConnectionRefused, "http://example.test/");
@@ -103,6 +119,8 @@ TEST(LoadFailurePage, AnAddressCannotBreakOutOfItsText)
         {"http://x.test/<script>alert(1)</script>", "http://x.test/&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"http://x.test/?a=1&b=2", "http://x.test/?a=1&amp;b=2"},
         {"http://x.test/'\"", "http://x.test/&#39;&quot;"},
+        // Filled in once: what an address holds is never read as the template's own.
+        {"http://x.test/{{advice}}<!--button reload-->", "http://x.test/{{advice}}&lt;!--button reload--&gt;"},
     };
     for (const auto& c : cases) {
         const std::string page = load_failure_page(LoadFailure::HostNotFound, c.address);
