@@ -153,15 +153,20 @@ def check_full_screen_agreement(source):
     script = read(source, f"{WEB}/full_screen_video.js")
     sheet = read(source, f"{WEB}/full_screen_video.css")
     view = read(source, "platform/gtk_web/web_view_video_full_screen.cpp")
+    facts = read(source, "platform/rules/engine_facts.h")
     mark = re.search(r"var mark = '([a-z-]+)';", script)
     code = re.search(r"var gestureCode = (\d+);", script)
-    key = re.search(r"gesture_key = GDK_KEY_F(\d+);", view)
-    if not (mark and code and key):
+    key = re.search(r"gesture_key == GDK_KEY_F(\d+)\);", view)
+    keysym = re.search(r"gesture_key = (0x[0-9a-f]+);", facts)
+    if not (mark and code and key and keysym):
         raise Bad("full screen: the mark, the key code or the view's key is no longer where it was")
     mark = mark.group(1)
-    # The engine reports a function key by the code of its kind on other desktops: F1 is 112, F24 is 135.
+    # The engine gives a function key the virtual-key code that pages have always seen: F1 is 112, F24 is 135.
     if int(code.group(1)) != 111 + int(key.group(1)):
         raise Bad(f"full screen: the view sends F{key.group(1)}, the script waits for code {code.group(1)}")
+    # X's function keys run on from F1's symbol, 0xffbe.
+    if int(keysym.group(1), 16) != 0xffbe + int(key.group(1)) - 1:
+        raise Bad(f"full screen: the program's key {keysym.group(1)} is not the F{key.group(1)} the view asserts")
     plain = without_comments_and_strings(sheet)
     attributes = set(re.findall(r"\[([a-z-]+)", plain))
     if attributes != {mark}:

@@ -16,8 +16,8 @@ namespace {
 
 // The key the view hands the page as a gesture: one that no keyboard here has, which the engine reports
 // by its code alone (the F24 key's; resources/full_screen_video.js waits for that code).
-constexpr guint gesture_key = GDK_KEY_F24;
-static_assert(gesture_key == platform::engine::gesture_key);
+constexpr guint gesture_key = platform::engine::gesture_key;
+static_assert(gesture_key == GDK_KEY_F24);
 
 // Set on a content manager that has the script.
 constexpr const char* through_page_key = "quendal-video-full-screen";

@@ -109,8 +109,9 @@ inline constexpr const char* probe_message = "quendal-probe";
 
 // F24, which no keyboard here has: the X key symbol the view is sent. The engine
 // gives the page its code alone, 135 (Windows' VK_F24), which the full-screen
-// script, the only reader, holds as text (QUENDAL_GESTURE_CODE in
-// platform/gtk_web/web_view_video_full_screen.cpp).
+// script, the only reader, holds as text (`gestureCode` in
+// platform/gtk_web/resources/full_screen_video.js; tests/text_resources_check.py
+// checks that the two agree).
 // Caught by: test_web_fullscreen.py, test_full_screen_video_shows_its_picture,
 // the rows with controls=True (a clip put full screen by its own controls).
 inline constexpr std::uint32_t gesture_key = 0xffd5;

@@ -34,19 +34,25 @@ EMPTY_IN_VIEW = (444, 560)
 
 
 def spinning_process(case, run):
-    """The program's web process that uses a whole core."""
+    """The program's web process that spins: the one that takes by far the most
+    of the processor. How much that is depends on what else the machine runs
+    (on two busy cores it may get a quarter of one), so it is told from the
+    others by its share, not by a whole core."""
     app = run.app
     before = {p: procs.read_stat(p) for p in web_processes(app)}
-    time.sleep(1.0)
+    time.sleep(2.0)
     ticks = os.sysconf("SC_CLK_TCK")
     used = {}
     for p, st in before.items():
         now = procs.read_stat(p)
         if st and now and now["start"] == st["start"]:
-            used[p] = (now["ticks"] - st["ticks"]) / ticks
-    busy = [p for p, cores in used.items() if cores > 0.8]
-    case.assertEqual(len(busy), 1, f"one web process should spin: cores used {used}")
-    return busy[0], before[busy[0]]["start"]
+            used[p] = (now["ticks"] - st["ticks"]) / ticks / 2.0
+    ranked = sorted(used, key=used.get, reverse=True)
+    case.assertTrue(ranked, "the program has no web process")
+    busy, rest = ranked[0], [used[p] for p in ranked[1:]]
+    case.assertTrue(used[busy] > 0.15 and all(used[busy] > 5 * other for other in rest),
+                    f"one web process should spin: cores used {used}")
+    return busy, before[busy]["start"]
 
 
 def hang_row(name, view):

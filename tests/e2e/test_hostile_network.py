@@ -4,7 +4,13 @@ a row: the engine's network process keeps what the page cannot take in, so the
 program ends that process past its limit. The view of the document shows why
 it stopped and is not loaded again; a load of the other view that the end cut
 is loaded again; the cookies the network process wrote are still there in the
-next run."""
+next run.
+
+A page busy taking in such a document does not answer either, so its view may
+be ended for that first, with the network process still under its limit: on a
+slow machine the document comes slower than the shown view's deadline for an
+answer. Both are the program's promise kept; the rows that need the network
+process ended hide the document's view, whose deadline is three times longer."""
 
 import os
 import sys
@@ -20,8 +26,8 @@ from data_fixtures import another_copy, close_copy, cookies_in, data_folder, fou
 from hostile_fixtures import (  # noqa: E402
     HEARTBEAT, PAGE1_HOST, PAGE2_HOST, HostileCase, kill, program_tree, rss_mib,
     serve_pages, view1_document)
-from quendal_ui import select_tab  # noqa: E402
-from runaway_fixtures import TOO_LARGE_TITLE, huge_body  # noqa: E402
+from quendal_ui import LINKS_PAGE, select_tab  # noqa: E402
+from runaway_fixtures import HANG_PAGE_TITLE, TOO_LARGE_TITLE, huge_body  # noqa: E402
 
 # The program's limit for the network process, and how far past it the process
 # may be seen: near the limit the program looks every 100 ms, and this test
@@ -32,7 +38,15 @@ PEAK_ALLOWED_MIB = LIMIT_MIB + 256
 RUNAWAY_MIB = 3072
 # More than any network process should hold, sent in chunks without a length.
 ENDLESS_BYTES = 4 << 30
-ENDED_WITHIN = 30.0
+# The program ends the network process when it passes its limit, however fast
+# the document comes; how fast that is depends on the machine alone (two cores
+# send a quarter of what sixteen do). So the watch goes on for as long as the
+# document is still being sent or the process still grows, and gives up only
+# when neither has moved for STALLED_FOR, or after WATCHED_AT_MOST in all.
+STALLED_FOR = 30.0
+WATCHED_AT_MOST = 300.0
+# How much more sent, or held, counts as moving.
+PROGRESS_BYTES = 1 << 20
 # How long after the end a reload of the document would have come.
 QUIET_AFTER_END = 4.0
 SAID = "quendal: the network process held "
@@ -46,41 +60,63 @@ def network_processes(app):
     return {p: st["start"] for p, st in program_tree(app).items() if st["comm"] == "WebKitNetworkPr"}
 
 
-def watch_network(case, run, within=ENDED_WITHIN):
-    """Samples the network process until the program ends it, or `within`
-    passes: (its peak RSS in MiB, when it was seen gone or None). Sets
-    run.state["network ended"] then."""
+def watch_network(case, run):
+    """Samples the network process until the program ends it, or until the
+    document stops coming and the process stops growing: (its peak RSS in
+    MiB, when it was seen gone or None). Sets run.state["network ended"] then."""
     peak, first, ended = 0.0, None, None
-    deadline = time.monotonic() + within
-    while time.monotonic() < deadline:
+    start = time.monotonic()
+    moved, last = start, (0, 0.0)
+    why = "still running"
+    while True:
+        now = time.monotonic()
+        if now - moved > STALLED_FOR:
+            why = f"still running, with nothing sent and no growth for {STALLED_FOR:.0f}s"
+            break
+        if now - start > WATCHED_AT_MOST:
+            why = f"still running after {WATCHED_AT_MOST:.0f}s"
+            break
         nets = network_processes(run.app)
         if first is None and nets:
             first = next(iter(nets.items()))
         if first is not None and nets.get(first[0]) != first[1]:
             ended = time.monotonic()
             break
+        rss_now = 0.0
         for pid in nets:
             rss = rss_mib(pid) or 0
+            rss_now = max(rss_now, rss)
             peak = max(peak, rss)
             if rss > RUNAWAY_MIB:
                 kill(pid)
                 case.fail(f"the network process reached {rss:.0f} MiB and was still running;"
                           " the test ended it")
+        fetched = run.state.get("fetched", 0)
+        if fetched - last[0] >= PROGRESS_BYTES or (rss_now - last[1]) * (1 << 20) >= PROGRESS_BYTES:
+            moved, last = now, (fetched, rss_now)
         time.sleep(0.1)
     run.state["network ended"].set()
+    run.state["network watch"] = why
     run.notes.append(f"network process: peak RSS {peak:.0f} MiB, "
                      + (f"ended {ended - run.state['asked']:.1f}s after the document was asked for"
-                        if ended else f"still running after {within:.0f}s")
+                        if ended else why)
                      + f"; {run.state.get('fetched', 0) >> 20} MiB of the document sent")
     case.assertIsNotNone(first, "the program has no network process")
     return peak, ended
 
 
-def assert_ended_in_bounds(case, run, peak, ended):
+def assert_in_bounds(case, run, peak, ended):
+    """The network process stayed under its limit, and was said to be ended once if it was."""
     case.assertLess(peak, PEAK_ALLOWED_MIB, "the network process grew with the document")
-    case.assertIsNotNone(ended, f"the network process was not ended within {ENDED_WITHIN:.0f}s")
     said = [line for line in run.app.log_text().splitlines() if line.startswith(SAID)]
-    case.assertEqual(len(said), 1, f"the program should say once why it ended the network process: {said}")
+    case.assertEqual(len(said), 1 if ended else 0,
+                     "the program should say once why it ended the network process, and only then: "
+                     f"{said}")
+
+
+def assert_ended_in_bounds(case, run, peak, ended):
+    case.assertIsNotNone(ended, f"the network process was not ended: {run.state['network watch']}")
+    assert_in_bounds(case, run, peak, ended)
 
 
 def shows(case, run, view, title, what):
@@ -100,7 +136,10 @@ def asked_for(run, host, path):
 
 
 def act_endless(view):
-    """The endless document in `view` (0 shown, 1 hidden), a heartbeat in the other."""
+    """The endless document in `view` (0 shown, 1 hidden), a heartbeat in the
+    other: the view ends up on the program's page, as too large when the
+    network process was ended, or as not answering when its page was ended
+    first."""
     host, path = ENDLESS_AT[view]
 
     def act(case, run):
@@ -108,41 +147,48 @@ def act_endless(view):
         case.assertIsNotNone(r, "the document was never asked for:\n" + run.summary())
         run.state["asked"] = r.time
         peak, ended = watch_network(case, run)
-        assert_ended_in_bounds(case, run, peak, ended)
+        assert_in_bounds(case, run, peak, ended)
         time.sleep(QUIET_AFTER_END)
         case.assertEqual(len(asked_for(run, host, path)), 1, "the document was loaded again")
-        shows(case, run, view, TOO_LARGE_TITLE, f"view {view + 1}")
+        if ended:
+            shows(case, run, view, TOO_LARGE_TITLE, f"view {view + 1}")
+        else:
+            run.notes.append("the page was ended as not answering before the network process reached its limit")
+            shows(case, run, view, HANG_PAGE_TITLE,
+                  f"view {view + 1}, with the network process not ended ({run.state['network watch']})")
     return act
 
 
 def held_until_the_end(run, req):
-    """View 2's page: its first load waits for the network process's end (it
+    """View 1's page: its first load waits for the network process's end (it
     is cut by it), later ones are answered at once."""
-    if req.path != VIEW2_PATH:
+    if req.path != "/":
         return None
-    run.state["view 2 asked"] = run.state.get("view 2 asked", 0) + 1
-    if run.state["view 2 asked"] == 1:
-        run.state["network ended"].wait(ENDED_WITHIN + 10)
+    run.state["view 1 asked"] = run.state.get("view 1 asked", 0) + 1
+    if run.state["view 1 asked"] == 1:
+        run.state["network ended"].wait(WATCHED_AT_MOST + STALLED_FOR)
         time.sleep(0.5)
     return HEARTBEAT
 
 
 def act_other_view_cut(case, run):
-    r = run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/", 20)
+    # The document is the hidden view's, whose page has the longer deadline to
+    # answer, so the network process reaches its limit first on any machine.
+    case.assertIsNotNone(run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/", 20),
+                         "view 1's page was never asked for")
+    r = run.proxy.wait_for(lambda q: q.host == PAGE2_HOST and q.path == VIEW2_PATH, 20)
     case.assertIsNotNone(r, "the document was never asked for:\n" + run.summary())
     run.state["asked"] = r.time
-    case.assertIsNotNone(run.proxy.wait_for(lambda q: q.host == PAGE2_HOST and q.path == VIEW2_PATH, 20),
-                         "view 2's page was never asked for")
     peak, ended = watch_network(case, run)
     assert_ended_in_bounds(case, run, peak, ended)
     beat = run.proxy.wait_for(lambda q: q.path == "/beat" and q.time > ended, 15)
-    case.assertIsNotNone(beat, "view 2's page did not load after its load was cut:\n" + run.summary())
+    case.assertIsNotNone(beat, "view 1's page did not load after its load was cut:\n" + run.summary())
     time.sleep(QUIET_AFTER_END)
-    run.notes.append(f"view 2 beat {beat.time - ended:.1f}s after the end")
-    case.assertEqual(len(asked_for(run, PAGE2_HOST, VIEW2_PATH)), 2,
-                     "view 2's page should be asked for twice: the load cut, and its one reload")
-    case.assertEqual(len(asked_for(run, PAGE1_HOST, "/")), 1, "view 1's document was loaded again")
-    shows(case, run, 0, TOO_LARGE_TITLE, "view 1")
+    run.notes.append(f"view 1 beat {beat.time - ended:.1f}s after the end")
+    case.assertEqual(len(asked_for(run, PAGE1_HOST, "/")), 2,
+                     "view 1's page should be asked for twice: the load cut, and its one reload")
+    case.assertEqual(len(asked_for(run, PAGE2_HOST, VIEW2_PATH)), 1, "view 2's document was loaded again")
+    shows(case, run, 1, TOO_LARGE_TITLE, "view 2")
 
 
 # The keeper page sets its cookie, then goes to the endless document on the test's word.
@@ -163,6 +209,8 @@ def serve_keeper_then_endless(run, req):
 def act_cookie_kept(case, run):
     first = run.app
     a = found(case, run, 0, "before the end")
+    # Hidden, the page has the longer deadline to answer (see act_other_view_cut).
+    select_tab(run.app, LINKS_PAGE)
     run.gate.open()
     r = run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/endless", 15)
     case.assertIsNotNone(r, "the page never went to the endless document:\n" + run.summary())
@@ -188,11 +236,12 @@ class NetRow:
 
 
 ENDLESS = huge_body(announced=False, size=ENDLESS_BYTES)
+ENDLESS_IN_VIEW2 = huge_body(announced=False, size=ENDLESS_BYTES, host=PAGE2_HOST, path=VIEW2_PATH)
 ROWS = [
     NetRow("a document without end in the view shown", ENDLESS, HEARTBEAT, act_endless(0)),
-    NetRow("a document without end in the hidden view", serve_pages({"/": HEARTBEAT}),
-           huge_body(announced=False, size=ENDLESS_BYTES, host=PAGE2_HOST, path=VIEW2_PATH), act_endless(1)),
-    NetRow("the other view's page on its way at the end", ENDLESS, held_until_the_end, act_other_view_cut),
+    NetRow("a document without end in the hidden view", serve_pages({"/": HEARTBEAT}), ENDLESS_IN_VIEW2,
+           act_endless(1)),
+    NetRow("the other view's page on its way at the end", held_until_the_end, ENDLESS_IN_VIEW2, act_other_view_cut),
     NetRow("a cookie kept before the end", serve_keeper_then_endless, HEARTBEAT, act_cookie_kept),
 ]
 
