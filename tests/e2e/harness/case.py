@@ -1,4 +1,5 @@
-"""unittest glue: the binary under test, artifacts, a session per test."""
+"""unittest glue: the binary under test, artifacts, a session per test, and
+the rows of a script's tables, which a test runner may run one at a time."""
 
 import argparse
 import os
@@ -18,6 +19,8 @@ config = {
     "artifacts": os.environ.get("QUENDAL_E2E_ARTIFACTS"),
     # The same program with handlers bound to its web views' events.
     "probe": os.environ.get("QUENDAL_PROBE") or os.path.join(REPO, "build", "quendal_probe"),
+    # The one row of the script's tables to run (see main), or None for all of them.
+    "row": None,
 }
 
 
@@ -29,6 +32,11 @@ def artifacts_root():
 
 def _slug(text):
     return re.sub(r"[^A-Za-z0-9_.-]+", "_", text).strip("_")[:120]
+
+
+def row_id(name):
+    """A row's name as one word that a test runner can name it by."""
+    return re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
 
 
 class QuendalTestCase(unittest.TestCase):
@@ -56,6 +64,14 @@ class QuendalTestCase(unittest.TestCase):
         self.addCleanup(s.close)
         return s
 
+    def rows(self, table):
+        """The rows of `table` that this run is to run: all of them, or the one main() was asked for."""
+        if config["row"] is None:
+            return list(table)
+        chosen = [row for row in table if row_id(row.name) == config["row"]]
+        self.assertEqual(len(chosen), 1, f"row {config['row']} is not in this test's table")
+        return chosen
+
     def launch(self, session, args=(), cwd=None, env=None, name="quendal", wait=True):
         app = App(session, self.binary, args=args, cwd=cwd, env=env, name=name)
         if wait:
@@ -66,12 +82,40 @@ class QuendalTestCase(unittest.TestCase):
         return app
 
 
-def main():
+def _rows_by_id(tables):
+    """Each row's id and the test that runs its table; ids must be unique and not empty."""
+    tests = {}
+    for test, table in tables.items():
+        for row in table:
+            rid = row_id(row.name)
+            if not rid or rid in tests:
+                sys.exit(f"row {row.name!r} has no id of its own ({rid!r})")
+            tests[rid] = test
+    return tests
+
+
+def main(tables=None):
+    """Runs the script's tests. `tables` maps a test ("Class.test_method") to
+    the rows it runs through QuendalTestCase.rows(): --list-rows prints their
+    ids, and --row ID runs that test with that one row only."""
     ap = argparse.ArgumentParser(add_help=False)
     ap.add_argument("--binary")
     ap.add_argument("--artifacts")
     ap.add_argument("--probe")
+    ap.add_argument("--list-rows", action="store_true")
+    ap.add_argument("--row")
     known, rest = ap.parse_known_args()
+    tests = _rows_by_id(tables or {})
+    if known.list_rows:
+        if not tests:
+            sys.exit("this script has no tables of rows")
+        print("\n".join(tests))
+        return
+    if known.row is not None:
+        if known.row not in tests:
+            sys.exit(f"no row {known.row!r} here; the rows are: {', '.join(tests)}")
+        config["row"] = known.row
+        rest = rest + [tests[known.row]]
     if known.binary:
         config["binary"] = known.binary
     if known.probe:
