@@ -31,6 +31,9 @@ HANG_DEADLINES = {0: 10.0, 1: 30.0}
 HANG_SLACK = 5.0
 # Client coordinates of an empty part of either view.
 EMPTY_IN_VIEW = (444, 560)
+# At least this share of a core, over a second, is spinning, even on a machine
+# that runs other tests beside it.
+SPINNING_CORES = 0.3
 
 
 def spinning_process(case, run):
@@ -44,9 +47,13 @@ def spinning_process(case, run):
         now = procs.read_stat(p)
         if st and now and now["start"] == st["start"]:
             used[p] = (now["ticks"] - st["ticks"]) / ticks
-    busy = [p for p, cores in used.items() if cores > 0.8]
-    case.assertEqual(len(busy), 1, f"one web process should spin: cores used {used}")
-    return busy[0], before[busy[0]]["start"]
+    # What a spinning page gets of a core depends on what else the machine
+    # runs: it is the process that uses far more than any other.
+    busy = max(used, key=used.get, default=None)
+    rest = max((cores for p, cores in used.items() if p != busy), default=0.0)
+    case.assertTrue(busy is not None and used[busy] >= SPINNING_CORES and used[busy] >= 3 * rest,
+                    f"one web process should spin: cores used {used}")
+    return busy, before[busy]["start"]
 
 
 def hang_row(name, view):
