@@ -51,6 +51,9 @@ class QuendalTestCase(unittest.TestCase):
         if test_id.startswith("__main__."):
             module = os.path.splitext(os.path.basename(sys.modules["__main__"].__file__))[0]
             test_id = module + test_id[len("__main__"):]
+        if config["row"] is not None:
+            # Rows of one test may run side by side, each clearing its own folder.
+            test_id += "." + config["row"]
         self.artifact_dir = os.path.join(artifacts_root(), _slug(test_id))
         shutil.rmtree(self.artifact_dir, ignore_errors=True)
         os.makedirs(self.artifact_dir, exist_ok=True)
