@@ -8,6 +8,7 @@ import shutil
 import sys
 import unittest
 
+from . import sanitizer
 from .app import App
 from .session import Session
 
@@ -64,8 +65,16 @@ class QuendalTestCase(unittest.TestCase):
         sub = label or f"s{self._sessions}"
         s = Session(os.path.join(self.artifact_dir, _slug(sub)), screen=screen,
                     with_browser=with_browser)
+        if sanitizer.active():
+            # Cleanups run last first: this one reads what the programs said once they have ended.
+            self.addCleanup(lambda: [self.assert_no_sanitizer_report(app) for app in s.apps])
         self.addCleanup(s.close)
         return s
+
+    def assert_no_sanitizer_report(self, app):
+        report = sanitizer.report_in(app.log_text())
+        if report is not None:
+            self.fail(f"a sanitizer reported in {app.name}:\n{report}")
 
     def rows(self, table):
         """The rows of `table` that this run is to run: all of them, or the one main() was asked for."""
