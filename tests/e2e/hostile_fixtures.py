@@ -427,7 +427,7 @@ class HostileCase(harness.QuendalTestCase):
         return run
 
     def run_table(self, rows):
-        for row in rows:
+        for row in self.rows(rows):
             with self.subTest(row=row.name):
                 t0 = time.monotonic()
                 run = self.start(row.name, row.serve, VIEW2[row.view2], row.prepare)

@@ -1,6 +1,8 @@
 """The links page as its tests see it: what each control should hand the
 desktop or draw, and the waits and pixel readings those tests share."""
 
+import functools
+import json
 import os
 import sys
 import time
@@ -8,6 +10,7 @@ from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import harness  # noqa: E402
 from PIL import Image  # noqa: E402
 
 from quendal_ui import (  # noqa: E402
@@ -15,18 +18,46 @@ from quendal_ui import (  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURE_FILE = os.path.join(HERE, "..", "..", "ui", "resources", "picture.png")
-
-# What the recording browser must be started with for each button. 按钮2's
-# address has no scheme in the window's table; the desktop's open layer
-# completes it.
-LINKS = {
-    "按钮1": ("陈晓峰秒赞网", "http://chenxiaofeng.example.com"),
-    "按钮2": ("星辰辅助论坛", "http://www.xingchen.example.net"),
-    "按钮3": ("云端卡盟", "http://www.yunduan.example.org"),
-    "按钮4": ("林雨桐秒赞网", "http://www.linyutong.example.com/"),
-    "按钮5": ("小岚", "http://pan.example.net/s/1qZk7Hw3"),
-}
+# The Tab cycle of the links page: the buttons in the order they are created.
 TAB_ORDER = ["按钮1", "按钮2", "按钮3", "按钮4", "按钮5"]
+
+
+@functools.cache
+def link_table():
+    """The link buttons as the window's table stores them:
+    {"按钮1": {"caption": ..., "address": ...}, ...}. The build writes them
+    beside the program (links_table.cpp), so that the tests expect what the
+    program is built from."""
+    path = os.path.join(os.path.dirname(os.path.abspath(harness.config["binary"])), "links-table.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            table = json.load(f)
+    except (OSError, ValueError) as e:
+        raise AssertionError(f"no table of link buttons beside the program under test: {e}") from e
+    if sorted(table) != sorted(TAB_ORDER):
+        raise AssertionError(f"{path} names other buttons than {TAB_ORDER}: {sorted(table)}")
+    return table
+
+
+def links():
+    """What the recording browser must be started with for each button, and
+    its caption: {"按钮1": (caption, address), ...}."""
+    return {name: (b["caption"], opened(b["address"])) for name, b in link_table().items()}
+
+
+def stored_addresses():
+    """Each button's address exactly as the table stores it: {"按钮1": address, ...}."""
+    return {name: b["address"] for name, b in link_table().items()}
+
+
+def opened(address):
+    """The address the desktop's open layer hands on: a www host that the
+    table gives without a scheme is opened over http."""
+    if "://" in address:
+        return address
+    if not address.startswith("www."):
+        raise AssertionError(f"the tests do not know how the desktop opens {address!r}")
+    return "http://" + address
 
 PICTURE_BOX = (16, 136, 840, 424)       # client coordinates
 LABELS = {

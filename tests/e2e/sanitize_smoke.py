@@ -4,7 +4,6 @@ sanitizers: both start pages load, every page is shown, Esc ends it with
 status 0, and the sanitizers had nothing to say on the way."""
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -14,10 +13,6 @@ from harness import procs  # noqa: E402
 from quendal_ui import (  # noqa: E402
     LINKS_CONTROL_ROLES, LINKS_PAGE, WEB_VIEW_ROLES, close_with_escape, on_screen, select_tab)
 from web_fixtures import beacons, serve_start_pages  # noqa: E402
-
-# The sanitizers' options come from the test's environment, which the program
-# inherits. Every kind of report the two runtimes print has one of these.
-REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|UndefinedBehavior)Sanitizer")
 
 
 class SanitizedRun(harness.QuendalTestCase):
@@ -34,9 +29,8 @@ class SanitizedRun(harness.QuendalTestCase):
             raise
         s.screenshot("before-escape")
         status = close_with_escape(app, timeout=30)
-        log = app.log_text()
-        self.assertIsNone(REPORT.search(log), "a sanitizer reported:\n" + log[-6000:])
-        self.assertEqual(status, 0, f"exit status {status}:\n{log[-3000:]}")
+        self.assert_no_sanitizer_report(app)
+        self.assertEqual(status, 0, f"exit status {status}:\n{app.log_text()[-3000:]}")
 
     def visit_every_page(self, s, app):
         for view in (1, 2):

@@ -386,7 +386,7 @@ class HostileProcesses(HostileCase):
         self.run_table(DATA_ROWS)
 
     def test_children_gone_at_exit(self):
-        for row in EXIT_ROWS:
+        for row in self.rows(EXIT_ROWS):
             name = row.name
             with self.subTest(row=name):
                 run = self.start(name, serve_pages({"/": CALM}), VIEW2[row.view2], row.prepare,
@@ -424,4 +424,9 @@ class HostileProcesses(HostileCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    # Each row is a test runner's entry of its own (tests/e2e/CMakeLists.txt).
+    harness.main(tables={
+        "HostileProcesses.test_hostile_processes": ROWS,
+        "HostileProcesses.test_website_data": DATA_ROWS,
+        "HostileProcesses.test_children_gone_at_exit": EXIT_ROWS,
+    })

@@ -8,14 +8,14 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from links_fixtures import LINKS, TAB_ORDER, new_requests, open_links_page, wait_focus  # noqa: E402
+from links_fixtures import links, TAB_ORDER, new_requests, open_links_page, wait_focus  # noqa: E402
 
 
 class KeysOnFocusedButton(harness.QuendalTestCase):
     def test_space_and_enter_activate_the_focused_button_once(self):
         s = self.session()
         app, _ = open_links_page(self, s)
-        address = LINKS["按钮5"][1]
+        address = links()["按钮5"][1]
         for key in ("space", "Return", "space"):
             with self.subTest(key=key):
                 got, tree = wait_focus(app, "按钮5")
@@ -47,7 +47,7 @@ class TabCycle(harness.QuendalTestCase):
                 if name == "按钮2":
                     s.screenshot("focus-on-button2")
                 app.key("space")
-                self.assertEqual(new_requests(s.browser, before, 1), [LINKS[name][1]])
+                self.assertEqual(new_requests(s.browser, before, 1), [links()[name][1]])
 
         # Backwards as well, and Enter on a button reached that way.
         before = len(s.browser.calls())
@@ -55,7 +55,7 @@ class TabCycle(harness.QuendalTestCase):
         got, tree = wait_focus(app, "按钮3")
         self.assertEqual(got, "按钮3", "focus: " + ("; ".join(map(str, tree.focused())) or "nowhere"))
         app.key("Return")
-        self.assertEqual(new_requests(s.browser, before, 1), [LINKS["按钮3"][1]])
+        self.assertEqual(new_requests(s.browser, before, 1), [links()["按钮3"][1]])
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ from collections import Counter
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from links_fixtures import LINKS, centre, new_requests, open_links_page  # noqa: E402
+from links_fixtures import links, centre, new_requests, open_links_page  # noqa: E402
 from quendal_ui import PAGE3_BUTTONS, page3_buttons, park_pointer  # noqa: E402
 
 
@@ -19,7 +19,7 @@ class ClickingButtons(harness.QuendalTestCase):
         s = self.session()
         app, tree = open_links_page(self, s)
         placed = page3_buttons(app, tree)
-        for name, (caption, address) in LINKS.items():
+        for name, (caption, address) in links().items():
             with self.subTest(button=name, caption=caption):
                 # The address must belong to the caption a person reads.
                 self.assertEqual(placed[name].name, caption)
@@ -32,7 +32,7 @@ class ClickingButtons(harness.QuendalTestCase):
     def test_repeated_clicks_each_make_a_request(self):
         s = self.session()
         app, _ = open_links_page(self, s)
-        b3 = LINKS["按钮3"][1]
+        b3 = links()["按钮3"][1]
         where = app.to_screen(*centre(PAGE3_BUTTONS["按钮3"]))
 
         before = len(s.browser.calls())
@@ -51,13 +51,13 @@ class ClickingButtons(harness.QuendalTestCase):
         app.click(*centre(PAGE3_BUTTONS["按钮1"]))
         app.click(*centre(PAGE3_BUTTONS["按钮4"]))
         self.assertEqual(Counter(new_requests(s.browser, before, 2)),
-                         Counter([LINKS["按钮1"][1], LINKS["按钮4"][1]]))
+                         Counter([links()["按钮1"][1], links()["按钮4"][1]]))
 
     def test_small_button_answers_to_its_whole_area_and_nowhere_else(self):
         s = self.session()
         app, _ = open_links_page(self, s)
         x, y, w, h = PAGE3_BUTTONS["按钮5"]
-        address = LINKS["按钮5"][1]
+        address = links()["按钮5"][1]
         inside = {
             "top-left corner": (x + 1, y + 1),
             "top-right corner": (x + w - 2, y + 1),
@@ -111,7 +111,7 @@ class ClickingButtons(harness.QuendalTestCase):
         self.assertEqual(new_requests(s.browser, before, 0), [])
         # The page is still live: a real click after all that works.
         app.click(*centre(PAGE3_BUTTONS["按钮2"]))
-        self.assertEqual(new_requests(s.browser, before, 1), [LINKS["按钮2"][1]])
+        self.assertEqual(new_requests(s.browser, before, 1), [links()["按钮2"][1]])
 
 
 if __name__ == "__main__":

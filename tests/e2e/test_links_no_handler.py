@@ -9,7 +9,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from links_fixtures import LINKS, TAB_ORDER, centre, new_requests, open_links_page, wait_focus  # noqa: E402
+from links_fixtures import links, TAB_ORDER, centre, new_requests, open_links_page, wait_focus  # noqa: E402
 from quendal_ui import PAGE3_BUTTONS, park_pointer  # noqa: E402
 
 # The desktop library learns of new or removed handler files through a file
@@ -51,14 +51,14 @@ class WithoutBrowser(harness.QuendalTestCase):
             with self.subTest(button=name):
                 before = len(s.browser.calls())
                 app.click(*centre(PAGE3_BUTTONS[name]))
-                self.assertEqual(new_requests(s.browser, before, 1), [LINKS[name][1]])
+                self.assertEqual(new_requests(s.browser, before, 1), [links()[name][1]])
         # Failed requests are dropped, not kept and replayed to the new browser.
-        self.assertEqual(s.browser.calls(), [LINKS[n][1] for n in TAB_ORDER])
+        self.assertEqual(s.browser.calls(), [links()[n][1] for n in TAB_ORDER])
 
     def test_browser_goes_away_while_running_and_comes_back(self):
         s = self.session()
         app, _ = open_links_page(self, s)
-        b1, b4 = LINKS["按钮1"][1], LINKS["按钮4"][1]
+        b1, b4 = links()["按钮1"][1], links()["按钮4"][1]
 
         app.click(*centre(PAGE3_BUTTONS["按钮1"]))
         self.assertEqual(new_requests(s.browser, 0, 1), [b1])

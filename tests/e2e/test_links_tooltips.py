@@ -10,19 +10,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from harness import procs  # noqa: E402
-from links_fixtures import centre, open_links_page, region  # noqa: E402
+from links_fixtures import centre, open_links_page, region, stored_addresses  # noqa: E402
 from PIL import Image  # noqa: E402
 from quendal_ui import PAGE3_BUTTONS, page3_buttons, park_pointer  # noqa: E402
-
-# As stored in the window's table: 按钮2's has no scheme (the desktop's open
-# layer adds one when clicked), and 按钮4's keeps its trailing slash.
-STORED = {
-    "按钮1": "http://chenxiaofeng.example.com",
-    "按钮2": "www.xingchen.example.net",
-    "按钮3": "http://www.yunduan.example.org",
-    "按钮4": "http://www.linyutong.example.com/",
-    "按钮5": "http://pan.example.net/s/1qZk7Hw3",
-}
 
 
 def tooltip_windows(x, pid):
@@ -46,17 +36,20 @@ class LinkButtonsSayWhereTheyGo(harness.QuendalTestCase):
         s = self.session()
         app, tree = open_links_page(self, s)
         placed = page3_buttons(app, tree)
-        for name, address in STORED.items():
+        # 按钮2's has no scheme (the desktop's open layer adds one when clicked),
+        # and 按钮4's keeps its trailing slash.
+        stored = stored_addresses()
+        for name, address in stored.items():
             with self.subTest(button=name):
                 self.assertEqual(placed[name].description, address)
         # Nothing else on the page claims an address.
-        others = [n for n in tree.by_role("label", "image", "page-tab") if n.description in STORED.values()]
+        others = [n for n in tree.by_role("label", "image", "page-tab") if n.description in stored.values()]
         self.assertEqual(others, [])
 
     def test_tooltip_shows_under_the_pointer_and_goes_away(self):
         s = self.session()
         app, _ = open_links_page(self, s)
-        for name in STORED:
+        for name in stored_addresses():
             with self.subTest(button=name):
                 park_pointer(s)
                 procs.wait_until(lambda: not tooltip_windows(s.x, app.pid), 5.0)

@@ -113,50 +113,53 @@ TEST(ProgramWindow, Pages)
                                                             "按钮3", "按钮2", "按钮1"}));
 }
 
+// A control's columns apart from its settings, which the tests below look at by kind.
 struct Row {
     std::string_view name;
     ControlNumber number;
     ControlKind kind;
     ControlNumber parent;
     int left, top, width, height;
+    bool visible, enabled, tab_stop;
+    int focus_order;
+    friend bool operator==(const Row&, const Row&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Row& r)
+    {
+        return out << r.name << " " << testing::hex(r.number) << " kind " << static_cast<int>(r.kind) << " in "
+                   << testing::hex(r.parent) << " at (" << r.left << "," << r.top << ") " << r.width << "x"
+                   << r.height << " visible " << r.visible << " enabled " << r.enabled << " tab stop "
+                   << r.tab_stop << " focus " << r.focus_order;
+    }
 };
 
 using enum ControlKind;
 
+// Only buttons and web views are tab stops; nothing asks for an earlier focus.
 constexpr Row rows[] = {
-    {"透明标签2", 0x16010011, TransparentLabel, tabs, 32, 112, 496, 16},
-    {"按钮5", 0x16010010, Button, tabs, 768, 72, 56, 32},
-    {"图片框1", 0x1601000F, PictureBox, tabs, 16, 136, 840, 424},
-    {"透明标签1", 0x1601000E, TransparentLabel, tabs, 720, 576, 152, 16},
-    {"按钮4", 0x1601000C, Button, tabs, 560, 32, 160, 72},
-    {"按钮3", 0x1601000A, Button, tabs, 376, 32, 160, 72},
-    {"按钮2", 0x16010008, Button, tabs, 192, 32, 160, 72},
-    {"按钮1", 0x16010005, Button, tabs, 8, 32, 160, 72},
-    {"超文本浏览框2", 0x16010004, HtmlView, tabs, 8, 24, 864, 592},
-    {"超文本浏览框1", 0x16010003, HtmlView, tabs, 8, 24, 872, 592},
-    {"选择夹1", 0x16010002, TabControl, 0, 0, 0, 880, 616},
+    // name           number      kind              parent left  top width height visible enabled tab_stop focus
+    {"透明标签2",     0x16010011, TransparentLabel, tabs,   32, 112,  496,  16,  true,   true,   false,   0},
+    {"按钮5",         0x16010010, Button,           tabs,  768,  72,   56,  32,  true,   true,   true,    0},
+    {"图片框1",       0x1601000F, PictureBox,       tabs,   16, 136,  840, 424,  true,   true,   false,   0},
+    {"透明标签1",     0x1601000E, TransparentLabel, tabs,  720, 576,  152,  16,  true,   true,   false,   0},
+    {"按钮4",         0x1601000C, Button,           tabs,  560,  32,  160,  72,  true,   true,   true,    0},
+    {"按钮3",         0x1601000A, Button,           tabs,  376,  32,  160,  72,  true,   true,   true,    0},
+    {"按钮2",         0x16010008, Button,           tabs,  192,  32,  160,  72,  true,   true,   true,    0},
+    {"按钮1",         0x16010005, Button,           tabs,    8,  32,  160,  72,  true,   true,   true,    0},
+    {"超文本浏览框2", 0x16010004, HtmlView,         tabs,    8,  24,  864, 592,  true,   true,   true,    0},
+    {"超文本浏览框1", 0x16010003, HtmlView,         tabs,    8,  24,  872, 592,  true,   true,   true,    0},
+    {"选择夹1",       0x16010002, TabControl,       0,       0,   0,  880, 616,  true,   true,   false,   0},
 };
 
-TEST(ProgramControls, TableRowByRow)
+TEST(ProgramControls, Table)
 {
     ASSERT_EQ(program().controls.size(), std::size(rows)) << "no control beyond the table";
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row& row = rows[i];
-        const ControlRecord& record = program().controls[i];
-        SCOPED_TRACE(std::string(row.name));
-        EXPECT_EQ(record.name, row.name);
-        EXPECT_EQ(record.number, row.number);
-        EXPECT_EQ(record.kind, row.kind);
-        EXPECT_EQ(record.parent, row.parent);
-        EXPECT_EQ(record.left, row.left);
-        EXPECT_EQ(record.top, row.top);
-        EXPECT_EQ(record.width, row.width);
-        EXPECT_EQ(record.height, row.height);
-        EXPECT_EQ(record.tab_stop, row.kind == Button || row.kind == HtmlView);
-        EXPECT_TRUE(record.visible);
-        EXPECT_TRUE(record.enabled);
-        EXPECT_EQ(record.focus_order, 0);
-        EXPECT_EQ(find_control(program(), row.number), &record);
+        const ControlRecord& r = program().controls[i];
+        EXPECT_EQ((Row{r.name, r.number, r.kind, r.parent, r.left, r.top, r.width, r.height, r.visible, r.enabled,
+                       r.tab_stop, r.focus_order}),
+                  rows[i])
+            << "row " << i;
+        EXPECT_EQ(find_control(program(), rows[i].number), &r) << rows[i].name;
     }
     EXPECT_EQ(find_control(program(), 0x16010001), nullptr);
     EXPECT_EQ(find_control(program(), program().window.self), nullptr);
@@ -260,47 +263,36 @@ std::optional<Url> parse(std::string_view address)
     return Url{m[1].str(), m[2].str(), m[3].str(), m[4].str(), m[5].str()};
 }
 
-TEST(ProgramAddresses, Button1IsABareHttpHost)
-{
-    const auto url = parse(address_of(button_1));
-    ASSERT_TRUE(url) << address_of(button_1);
-    EXPECT_EQ(url->scheme, "http");
-    EXPECT_NE(url->host.find('.'), std::string::npos);
-    EXPECT_EQ(url->path, "") << "no path and no trailing /";
-    EXPECT_FALSE(address_of(button_1).ends_with('/'));
-}
+// Each link button's address keeps the shape the table gives it, since the
+// desktop reads each shape its own way (links_page_test.cpp, DesktopUri).
+struct AddressShape {
+    ControlNumber button;
+    std::string_view what;
+    std::string_view shape;
+};
 
-TEST(ProgramAddresses, Button2HasNoScheme)
-{
-    const std::string_view address = address_of(button_2);
-    EXPECT_TRUE(address.starts_with("www.")) << address;
-    EXPECT_EQ(address.find("://"), std::string_view::npos) << address;
-    EXPECT_EQ(address.find(':'), std::string_view::npos) << address;
-}
+constexpr AddressShape address_shapes[] = {
+    {button_1, "a bare http host: no path, no trailing /", R"(^http://[a-z0-9-]+(\.[a-z0-9-]+)+$)"},
+    {button_2, "a www host with no scheme", R"(^www\.[a-z0-9-]+(\.[a-z0-9-]+)+$)"},
+    {button_3, "an http www host without a trailing /", R"(^http://www\.[a-z0-9-]+(\.[a-z0-9-]+)+$)"},
+    {button_4, "an http www host with a trailing /", R"(^http://www\.[a-z0-9-]+(\.[a-z0-9-]+)+/$)"},
+    {button_5, "a share code", R"(^http://[a-z0-9-]+(\.[a-z0-9-]+)+/s/[A-Za-z0-9_-]+$)"},
+};
 
-TEST(ProgramAddresses, Button3IsAWwwHostWithoutTrailingSlash)
+TEST(ProgramAddresses, EachLinkButtonHasItsShape)
 {
-    const std::string_view address = address_of(button_3);
-    EXPECT_TRUE(address.starts_with("http://www.")) << address;
-    EXPECT_FALSE(address.ends_with('/')) << address;
-    ASSERT_TRUE(parse(address));
-    EXPECT_EQ(parse(address)->path, "");
-}
-
-TEST(ProgramAddresses, Button4IsAWwwHostWithTrailingSlash)
-{
-    const std::string_view address = address_of(button_4);
-    EXPECT_TRUE(address.starts_with("http://www.")) << address;
-    EXPECT_TRUE(address.ends_with('/')) << address;
-    ASSERT_TRUE(parse(address));
-    EXPECT_EQ(parse(address)->path, "/");
-}
-
-TEST(ProgramAddresses, Button5IsAShareCode)
-{
-    const std::string address(address_of(button_5));
-    EXPECT_TRUE(std::regex_match(address, std::regex(R"(^http://[a-z0-9-]+(\.[a-z0-9-]+)+/s/[A-Za-z0-9_-]+$)")))
-        << address;
+    std::set<ControlNumber> buttons;
+    for (const ControlRecord& record : program().controls)
+        if (record.kind == Button)
+            buttons.insert(record.number);
+    std::set<ControlNumber> shaped;
+    for (const AddressShape& row : address_shapes) {
+        const std::string address(address_of(row.button));
+        EXPECT_TRUE(std::regex_match(address, std::regex(std::string(row.shape))))
+            << control(row.button).name << " should be " << row.what << ": " << address;
+        shaped.insert(row.button);
+    }
+    EXPECT_EQ(shaped, buttons) << "every link button, and only they, has a shape here";
 }
 
 TEST(ProgramAddresses, AllFiveDiffer)

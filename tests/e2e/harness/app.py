@@ -50,7 +50,8 @@ class App:
         return status
 
     def log_text(self):
-        self._out.flush()
+        if not self._out.closed:
+            self._out.flush()
         try:
             with open(self._out.name, encoding="utf-8", errors="replace") as f:
                 return f.read()
