@@ -94,6 +94,15 @@ class QuendalTestCase(unittest.TestCase):
         return app
 
 
+def _test_names(suite):
+    """The script's tests as unittest names them on its command line ("Class.test_method")."""
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from _test_names(test)
+        else:
+            yield test.id().removeprefix("__main__.")
+
+
 def _rows_by_id(tables):
     """Each row's id and the test that runs its table; ids must be unique and not empty."""
     tests = {}
@@ -107,16 +116,21 @@ def _rows_by_id(tables):
 
 
 def main(tables=None):
-    """Runs the script's tests. `tables` maps a test ("Class.test_method") to
-    the rows it runs through QuendalTestCase.rows(): --list-rows prints their
-    ids, and --row ID runs that test with that one row only."""
+    """Runs the script's tests, or those named on the command line as
+    "Class.test_method"; --list-tests prints those names. `tables` maps a test
+    to the rows it runs through QuendalTestCase.rows(): --list-rows prints
+    their ids, and --row ID runs that test with that one row only."""
     ap = argparse.ArgumentParser(add_help=False)
     ap.add_argument("--binary")
     ap.add_argument("--artifacts")
     ap.add_argument("--probe")
     ap.add_argument("--list-rows", action="store_true")
+    ap.add_argument("--list-tests", action="store_true")
     ap.add_argument("--row")
     known, rest = ap.parse_known_args()
+    if known.list_tests:
+        print("\n".join(_test_names(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"]))))
+        return
     tests = _rows_by_id(tables or {})
     if known.list_rows:
         if not tests:
