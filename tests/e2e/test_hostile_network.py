@@ -6,11 +6,13 @@ it stopped and is not loaded again; a load of the other view that the end cut
 is loaded again; the cookies the network process wrote are still there in the
 next run.
 
-A page busy taking in such a document does not answer either, so its view may
-be ended for that first, with the network process still under its limit: on a
-slow machine the document comes slower than the shown view's deadline for an
-answer. Both are the program's promise kept; the rows that need the network
-process ended hide the document's view, whose deadline is three times longer."""
+A page busy taking in such a document does not answer either, and its web
+process grows with what it took in: which of the three limits it meets first
+depends on how fast the machine sends the document. Every one of them is the
+program's promise kept, and the view says why it stopped. So the rows about
+what the end of the network process does to the rest (the other view's load,
+the cookies) bring that end about by a page that keeps Blobs, whose bytes the
+network process holds, at the page's own pace, on any machine."""
 
 import os
 import sys
@@ -24,9 +26,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from data_fixtures import another_copy, close_copy, cookies_in, data_folder, found, keeper  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
-    HEARTBEAT, PAGE1_HOST, PAGE2_HOST, HostileCase, kill, program_tree, rss_mib,
+    HEARTBEAT, PAGE1_HOST, PAGE2_HOST, HostileCase, kill, page, program_tree, rss_mib,
     serve_pages, view1_document)
-from quendal_ui import LINKS_PAGE, select_tab  # noqa: E402
+from quendal_ui import select_tab  # noqa: E402
 from runaway_fixtures import HANG_PAGE_TITLE, TOO_LARGE_TITLE, huge_body  # noqa: E402
 
 # The program's limit for the network process, and how far past it the process
@@ -98,9 +100,8 @@ def watch_network(case, run):
     run.state["network ended"].set()
     run.state["network watch"] = why
     run.notes.append(f"network process: peak RSS {peak:.0f} MiB, "
-                     + (f"ended {ended - run.state['asked']:.1f}s after the document was asked for"
-                        if ended else why)
-                     + f"; {run.state.get('fetched', 0) >> 20} MiB of the document sent")
+                     + (f"ended {ended - run.state['asked']:.1f}s after the page began" if ended else why)
+                     + f"; {run.state.get('fetched', 0) >> 20} MiB of a document sent")
     case.assertIsNotNone(first, "the program has no network process")
     return peak, ended
 
@@ -159,6 +160,29 @@ def act_endless(view):
     return act
 
 
+# A page that keeps Blobs until the network process holds well past its limit,
+# then stops: the program ends that process once, whatever the machine.
+HOARD_MIB = 1400
+HOARD_SCRIPT = f"""
+window.hoard = function () {{
+  var kept = window.kept = [], piece = 32 << 20, total = 0;
+  repSync('hoarding', location.href);
+  (function more() {{
+    if (total >= {HOARD_MIB} << 20) return;
+    kept.push(new Blob([new Uint8Array(piece)]));
+    total += piece;
+    setTimeout(more, 20);
+  }})();
+}};
+"""
+
+
+def hoarder_page(start):
+    """A page of the hoarder's that starts at load ('load') or when the test lets it ('go')."""
+    begin = "addEventListener('load', hoard);" if start == "load" else "afterGo(hoard);"
+    return page("hoarder", "<h1>hoarder</h1>", HOARD_SCRIPT + begin)
+
+
 def held_until_the_end(run, req):
     """View 1's page: its first load waits for the network process's end (it
     is cut by it), later ones are answered at once."""
@@ -171,14 +195,16 @@ def held_until_the_end(run, req):
     return HEARTBEAT
 
 
+def wait_hoarding(case, run):
+    r = run.wait_report_req("hoarding", 20)
+    case.assertIsNotNone(r, "the page never began to keep Blobs:\n" + run.summary())
+    run.state["asked"] = r.time
+
+
 def act_other_view_cut(case, run):
-    # The document is the hidden view's, whose page has the longer deadline to
-    # answer, so the network process reaches its limit first on any machine.
     case.assertIsNotNone(run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/", 20),
                          "view 1's page was never asked for")
-    r = run.proxy.wait_for(lambda q: q.host == PAGE2_HOST and q.path == VIEW2_PATH, 20)
-    case.assertIsNotNone(r, "the document was never asked for:\n" + run.summary())
-    run.state["asked"] = r.time
+    wait_hoarding(case, run)
     peak, ended = watch_network(case, run)
     assert_ended_in_bounds(case, run, peak, ended)
     beat = run.proxy.wait_for(lambda q: q.path == "/beat" and q.time > ended, 15)
@@ -187,37 +213,24 @@ def act_other_view_cut(case, run):
     run.notes.append(f"view 1 beat {beat.time - ended:.1f}s after the end")
     case.assertEqual(len(asked_for(run, PAGE1_HOST, "/")), 2,
                      "view 1's page should be asked for twice: the load cut, and its one reload")
-    case.assertEqual(len(asked_for(run, PAGE2_HOST, VIEW2_PATH)), 1, "view 2's document was loaded again")
-    shows(case, run, 1, TOO_LARGE_TITLE, "view 2")
+    case.assertEqual(len(asked_for(run, PAGE2_HOST, VIEW2_PATH)), 1, "the hoarder's page was loaded again")
 
 
-# The keeper page sets its cookie, then goes to the endless document on the test's word.
-GO_ENDLESS = "afterGo(function () { location = '/endless'; });"
-
-
-def serve_keeper_then_endless(run, req):
-    if req.host != PAGE1_HOST:
-        return None
-    if req.path == "/endless":
-        return run.state["endless"](run, req)
-    if req.path != "/":
+def serve_keeper_then_hoard(run, req):
+    if req.host != PAGE1_HOST or req.path != "/":
         return None
     run.state["token"] = run.state.get("token", 0) + 1
-    return keeper(run.state["token"], GO_ENDLESS if run.state["token"] == 1 else "")
+    # The keeper sets its cookie; the first one then keeps Blobs on the test's word.
+    return keeper(run.state["token"], HOARD_SCRIPT + "afterGo(hoard);" if run.state["token"] == 1 else "")
 
 
 def act_cookie_kept(case, run):
     first = run.app
     a = found(case, run, 0, "before the end")
-    # Hidden, the page has the longer deadline to answer (see act_other_view_cut).
-    select_tab(run.app, LINKS_PAGE)
     run.gate.open()
-    r = run.proxy.wait_for(lambda q: q.host == PAGE1_HOST and q.path == "/endless", 15)
-    case.assertIsNotNone(r, "the page never went to the endless document:\n" + run.summary())
-    run.state["asked"] = r.time
+    wait_hoarding(case, run)
     peak, ended = watch_network(case, run)
     assert_ended_in_bounds(case, run, peak, ended)
-    shows(case, run, 0, TOO_LARGE_TITLE, "view 1")
     close_copy(case, run, first, "the run with the end")
     store = os.path.join(data_folder(run), "cookies.sqlite")
     case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]),
@@ -241,8 +254,9 @@ ROWS = [
     NetRow("a document without end in the view shown", ENDLESS, HEARTBEAT, act_endless(0)),
     NetRow("a document without end in the hidden view", serve_pages({"/": HEARTBEAT}), ENDLESS_IN_VIEW2,
            act_endless(1)),
-    NetRow("the other view's page on its way at the end", held_until_the_end, ENDLESS_IN_VIEW2, act_other_view_cut),
-    NetRow("a cookie kept before the end", serve_keeper_then_endless, HEARTBEAT, act_cookie_kept),
+    NetRow("the other view's page on its way at the end", held_until_the_end, hoarder_page("load"),
+           act_other_view_cut),
+    NetRow("a cookie kept before the end", serve_keeper_then_hoard, HEARTBEAT, act_cookie_kept),
 ]
 
 
@@ -256,7 +270,6 @@ class HostileNetwork(HostileCase):
 
                 def prepare(run, ended=ended):
                     run.state["network ended"] = ended
-                    run.state["endless"] = huge_body(announced=False, size=ENDLESS_BYTES, path="/endless")
                 run = self.start(row.name, row.serve, row.view2, prepare)
                 try:
                     row.act(self, run)

@@ -10,7 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 from quendal_ui import LINKS_PAGE, TAB_NAMES, focused_button, park_pointer, selected_tabs  # noqa: E402
-from web_fixtures import PLACE_A, at, click_in_view, notes, page, serve_start_pages, wait_note  # noqa: E402
+from web_fixtures import (  # noqa: E402
+    PLACE_A, at, click_in_view, current_doc, notes, page, serve_start_pages, wait_note)
 
 NEXT = ("ctrl+Tab", "ctrl+Next")
 PREVIOUS = ("ctrl+shift+Tab", "ctrl+Prior")
@@ -35,6 +36,8 @@ class PageKeys(harness.QuendalTestCase):
         serve_start_pages(s.proxy, key_page)
         app = self.launch(s)
         park_pointer(s)
+        # A click before page 1's document is there would land on an empty view.
+        self.assertIsNotNone(current_doc(s.proxy, "view1"), "page 1's document never ran:\n" + s.proxy.summary())
         return s, app
 
     def press_and_expect(self, app, key, index):
