@@ -57,6 +57,7 @@ public:
     virtual bool show_failure(const GError*, const char* /*address*/) { return false; }
     // Reads and forgets: true when the ended process had said it was near its memory limit.
     virtual bool ended_near_memory_limit() { return false; }
+    virtual bool ended_with_document_coming() { return false; }
     virtual std::optional<bool> reload_after_memory_end() { return std::nullopt; }
     virtual std::optional<platform::CrashPolicy::Action> crash_verdict() { return std::nullopt; }
     virtual GtkWidget* open_window() { return nullptr; }

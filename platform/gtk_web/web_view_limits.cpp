@@ -84,6 +84,7 @@ public:
     std::optional<platform::NetworkCuts::AfterFailure> after_cut() override { return m_network_cuts.load_failed(); }
 
     bool ended_near_memory_limit() override { return std::exchange(m_near_memory_limit, false); }
+    bool ended_with_document_coming() override { return std::exchange(m_document_coming_near_limit, false); }
     std::optional<bool> reload_after_memory_end() override { return m_memory_kills.reload_after_kill(); }
 
     void network_process_ended() override
@@ -113,7 +114,10 @@ private:
     {
         if (g_strcmp0(webkit_user_message_get_name(message), platform::engine::near_memory_limit_message) != 0)
             return FALSE;
-        static_cast<LimitsPart*>(self)->m_near_memory_limit = true;
+        auto* part = static_cast<LimitsPart*>(self);
+        part->m_near_memory_limit = true;
+        // Said as the process fills: what is still arriving then is what fills it.
+        part->m_document_coming_near_limit = part->m_network_cuts.document_coming();
         return TRUE;
     }
 
@@ -123,6 +127,7 @@ private:
     platform::NetworkCuts m_network_cuts;
     platform::MemoryKills m_memory_kills;
     bool m_near_memory_limit = false; // the view's process said so since it started
+    bool m_document_coming_near_limit = false; // and a main document without an announced end was arriving then
     SignalConnection m_near_limit_message;
     SignalConnection m_main_document_whole; // the main resource of the load in flight
 };

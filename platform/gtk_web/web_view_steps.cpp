@@ -140,11 +140,16 @@ struct EndSteps final : platform::ProcessEndActions, ViewSteps {
         context.each([](ViewPart& part) { part.process_ended(); });
         return near;
     }
+    bool document_was_coming() override
+    {
+        return context.any([](ViewPart& part) { return part.ended_with_document_coming(); });
+    }
     bool reload_after_memory_end() override
     {
         return context.ask<bool>([](ViewPart& part) { return part.reload_after_memory_end(); }).value_or(true);
     }
     void show_blank() override { webkit_web_view_load_uri(context.view(), "about:blank"); }
+    void show_too_large() override { context.show_error_page(platform::LoadFailure::TooLarge, address()); }
     platform::CrashPolicy::Action crash_verdict() override
     {
         using Action = platform::CrashPolicy::Action;

@@ -107,6 +107,8 @@ public:
         return ++m_reloads <= reloads ? AfterFailure::Reload : AfterFailure::TooLarge;
     }
     void user_acted() { m_reloads = 0; }
+    // A main document is arriving whose length nobody announced.
+    bool document_coming() const { return m_document == Document::Coming; }
 
 private:
     enum class Document {

@@ -173,9 +173,13 @@ public:
     // The next process owes no answer to the ended one's probes; true when the ended
     // one said it was near its memory limit (which the next one has not said).
     virtual bool forget_process() = 0;
+    // The ended process's page was taking in a main document whose length nobody announced when it
+    // said it was near its memory limit.
+    virtual bool document_was_coming() = 0;
     // Whether a page ended for its memory is loaded again, or stays ended.
     virtual bool reload_after_memory_end() = 0;
     virtual void show_blank() = 0;
+    virtual void show_too_large() = 0;
     virtual CrashPolicy::Action crash_verdict() = 0;
     virtual void show_gone_page() = 0;
     virtual void reload() = 0;
@@ -195,12 +199,18 @@ inline void process_ended(ProcessEnd why, ProcessEndActions& act)
     //    that was ended on purpose (a hang) has its own page shown already.
     if (why == ProcessEnd::ByProgram)
         return;
-    // 4. A page ended for its memory once more after its reload stays ended.
+    // 4. What filled the process was a document without end: our page says so, and it is not loaded
+    //    again, as each try would take the process to its limit once more.
+    if (near_memory_limit && act.document_was_coming()) {
+        act.show_too_large();
+        return;
+    }
+    // 5. A page ended for its memory once more after its reload stays ended.
     if (near_memory_limit && !act.reload_after_memory_end()) {
         act.show_blank();
         return;
     }
-    // 5. The error page says why the page stopped; it runs nothing of the page's.
+    // 6. The error page says why the page stopped; it runs nothing of the page's.
     if (act.crash_verdict() == CrashPolicy::Action::ShowEmptyPage)
         act.show_gone_page();
     else

@@ -120,16 +120,18 @@ def assert_ended_in_bounds(case, run, peak, ended):
     assert_in_bounds(case, run, peak, ended)
 
 
-def shows(case, run, view, title, what):
+def shows(case, run, view, titles, what):
+    """The view shows a document of one of `titles` (one title, or a tuple of them)."""
+    titles = (titles,) if isinstance(titles, str) else titles
     select_tab(run.app, view)
 
     def titled():
         doc = view1_document(run.app)
-        return doc is not None and doc.name == title
+        return doc is not None and doc.name in titles
 
     if not harness.wait_until(titled, 10, 0.3):
         doc = view1_document(run.app)
-        case.fail(f"{what} shows {doc.name if doc else 'no document'!r}, not {title!r}")
+        case.fail(f"{what} shows {doc.name if doc else 'no document'!r}, not one of {titles!r}")
 
 
 def asked_for(run, host, path):
@@ -139,8 +141,8 @@ def asked_for(run, host, path):
 def act_endless(view):
     """The endless document in `view` (0 shown, 1 hidden), a heartbeat in the
     other: the view ends up on the program's page, as too large when the
-    network process was ended, or as not answering when its page was ended
-    first."""
+    network process or the page's own process was ended for what it held, or
+    as not answering when its page was ended for that first."""
     host, path = ENDLESS_AT[view]
 
     def act(case, run):
@@ -154,8 +156,8 @@ def act_endless(view):
         if ended:
             shows(case, run, view, TOO_LARGE_TITLE, f"view {view + 1}")
         else:
-            run.notes.append("the page was ended as not answering before the network process reached its limit")
-            shows(case, run, view, HANG_PAGE_TITLE,
+            run.notes.append("the page's own process was ended before the network process reached its limit")
+            shows(case, run, view, (TOO_LARGE_TITLE, HANG_PAGE_TITLE),
                   f"view {view + 1}, with the network process not ended ({run.state['network watch']})")
     return act
 

@@ -29,6 +29,7 @@ struct Recorder final : PolicyActions, LoadActions, FailureActions, ProcessEndAc
     NetworkCuts::AfterFailure cut = NetworkCuts::AfterFailure::AsUsual;
     bool error_page = false;
     bool near_memory_limit = false;
+    bool document_coming = false;
     bool reload_after_memory = true;
     CrashPolicy::Action crash = CrashPolicy::Action::Reload;
     bool granted = true;
@@ -63,6 +64,7 @@ struct Recorder final : PolicyActions, LoadActions, FailureActions, ProcessEndAc
     bool show_error_page() override { return record("error page?", error_page); }
 
     bool forget_process() override { return record("forget process", near_memory_limit); }
+    bool document_was_coming() override { return record("document coming?", document_coming); }
     bool reload_after_memory_end() override { return record("reload after memory?", reload_after_memory); }
     void show_blank() override { steps.push_back("blank"); }
     CrashPolicy::Action crash_verdict() override
@@ -196,26 +198,35 @@ TEST(PageSteps, AnEndedProcessReloadsItsPageUnlessItKeepsEndingOrWasEndedOnPurpo
         const char* what;
         ProcessEnd why;
         bool near_memory_limit;
+        bool document_coming;
         bool reload_after_memory;
         Action crash;
         Steps steps;
     };
     const Case cases[] = {
-        {"a crash", Crashed, false, true, Action::Reload, {"start through", "forget process", "crash verdict?", "reload"}},
-        {"a crash loop", Crashed, false, true, Action::ShowEmptyPage,
+        {"a crash", Crashed, false, false, true, Action::Reload,
+         {"start through", "forget process", "crash verdict?", "reload"}},
+        {"a crash loop", Crashed, false, false, true, Action::ShowEmptyPage,
          {"start through", "forget process", "crash verdict?", "gone page"}},
-        {"ended by the program", ByProgram, true, false, Action::ShowEmptyPage, {"start through", "forget process"}},
+        {"ended by the program", ByProgram, true, true, false, Action::ShowEmptyPage,
+         {"start through", "forget process"}},
         // The crash count is not touched by a page that stays ended for its memory.
-        {"ended near its memory limit again", MemoryLimit, true, false, Action::Reload,
-         {"start through", "forget process", "reload after memory?", "blank"}},
-        {"ended near its memory limit once", Crashed, true, true, Action::Reload,
-         {"start through", "forget process", "reload after memory?", "crash verdict?", "reload"}},
-        {"ended for memory, not having said so", MemoryLimit, false, false, Action::Reload,
+        {"ended near its memory limit again", MemoryLimit, true, false, false, Action::Reload,
+         {"start through", "forget process", "document coming?", "reload after memory?", "blank"}},
+        {"ended near its memory limit once", Crashed, true, false, true, Action::Reload,
+         {"start through", "forget process", "document coming?", "reload after memory?", "crash verdict?",
+          "reload"}},
+        // A document without end would fill the next process too: it is not asked for again, even
+        // the first time, and the crash count is not touched.
+        {"ended near its memory limit taking in a document without end", Crashed, true, true, true,
+         Action::Reload, {"start through", "forget process", "document coming?", "too large page"}},
+        {"ended for memory, not having said so", MemoryLimit, false, true, false, Action::Reload,
          {"start through", "forget process", "crash verdict?", "reload"}},
     };
     for (const Case& c : cases) {
         Recorder act;
         act.near_memory_limit = c.near_memory_limit;
+        act.document_coming = c.document_coming;
         act.reload_after_memory = c.reload_after_memory;
         act.crash = c.crash;
         process_ended(c.why, act);
