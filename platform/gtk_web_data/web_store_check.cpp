@@ -5,9 +5,11 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +26,16 @@ static_assert(result::readonly_rollback == SQLITE_READONLY_ROLLBACK);
 // The logs that hold part of a store's data; the -shm is only an index into the -wal, which SQLite rebuilds.
 constexpr const char* logs[] = {"-wal", "-journal"};
 
-std::string first_line(std::string text)
+// The first finding of a quick check, for one line on standard error: the check heads its list with the
+// name of the database, which says nothing here, and may list a hundred pages after it.
+std::string first_finding(const std::string& text)
 {
-    if (const auto end = text.find('\n'); end != std::string::npos)
-        text.erase(end);
-    return text;
+    std::string_view rest = text;
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    if (line.starts_with("*** in database") && line.size() < rest.size())
+        rest.remove_prefix(line.size() + 1);
+    line = rest.substr(0, std::min<std::size_t>(rest.find('\n'), 200));
+    return std::string(line);
 }
 
 StoreVerdict quick_check(const std::string& path, int open_flags)
@@ -36,6 +43,9 @@ StoreVerdict quick_check(const std::string& path, int open_flags)
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &db, open_flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
+    // A copy's log is thrown away with it: folding it into the copy at the close would only cost writes.
+    if (code == SQLITE_OK && (open_flags & SQLITE_OPEN_READWRITE))
+        code = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     if (code == SQLITE_OK)
@@ -45,7 +55,7 @@ StoreVerdict quick_check(const std::string& path, int open_flags)
     if (code == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         check.first_row = text ? text : "";
-        why = first_line(check.first_row);
+        why = first_finding(check.first_row);
     } else {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     }

@@ -136,6 +136,7 @@ TEST_F(StoreCheck, SaysWhatTheEngineCouldUseAndWritesNothingBesideIt)
         const StoreVerdict verdict = check_store(store());
         EXPECT_EQ(verdict.state, c.state) << verdict.why;
         EXPECT_EQ(verdict.why.empty(), c.state == StoreState::Sound) << verdict.why;
+        EXPECT_FALSE(verdict.why.starts_with("***")) << "the report should name what is wrong: " << verdict.why;
         EXPECT_EQ(listing(), before) << "the check made or changed a file beside the store";
     }
 }
