@@ -226,7 +226,8 @@ TEST_F(DataFolders, AStoreAnotherProgramHoldsStaysWhereItIsAndOnlyTheReportSaysS
     EXPECT_TRUE(named(data(), "cookies.sqlite.corrupt-").empty());
     EXPECT_EQ(place.notice, "");
     ASSERT_EQ(place.reports.size(), 1u);
-    EXPECT_NE(place.reports[0].find(store.string() + " could not be checked"), std::string::npos) << place.reports[0];
+    EXPECT_NE(place.reports[0].find(store.string() + " could not be checked"), std::string::npos)
+        << place.reports[0];
 }
 
 TEST_F(DataFolders, ABadStoreFoundAgainNeverOverwritesTheFirstCopy)

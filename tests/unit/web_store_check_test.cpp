@@ -1,5 +1,4 @@
-// SQLite's check of a website-data store on real files: what it calls sound, damaged or in use, and that it
-// writes nothing beside the store, whatever state its logs are in.
+// SQLite's check of a website-data store on real files: sound, damaged or in use, and nothing written beside it.
 #include "platform/gtk_web_data/web_store_check.h"
 
 #include "sqlite_stores.h"
