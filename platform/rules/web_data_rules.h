@@ -118,10 +118,10 @@ inline StoreState quick_check_meaning(const QuickCheck& check)
 // The first bytes of a store that store_needs_copy() reads: the header up to its format versions.
 inline constexpr std::size_t sqlite_versions_end = 20;
 
-// Whether a store is checked on a private copy rather than where it lies. Even a read-only connection makes
-// a database's -wal and -shm companions when they are missing and writes its -shm when it is there, as soon as
-// the header says write-ahead logging (format version 2) or a -wal lies beside it; only a writer may replay
-// that log. `head` is the file's first bytes, `has_wal` whether a -wal is there.
+// Whether a store is checked on a private copy rather than where it lies: when its header says write-ahead
+// logging (format version 2) or a -wal lies beside it, even a read-only connection makes the -wal and -shm
+// that are missing and writes the -shm that is there. `head` is the file's first bytes, `has_wal` whether a
+// -wal is there.
 inline bool store_needs_copy(std::span<const unsigned char> head, bool has_wal)
 {
     if (has_wal)
