@@ -1,5 +1,6 @@
 // Readying the website-data folders: the looks at the disk, the lock, and moving bad stores aside.
 #include "platform/gtk_web_data/web_data_folders.h"
+#include "platform/gtk_web_data/web_store_check.h"
 
 #include "platform/rules/engine_facts.h"
 #include "platform/rules/web_data_rules.h"
@@ -21,6 +22,7 @@ namespace {
 
 using platform::FolderProblem;
 using platform::PathLook;
+using platform::StoreState;
 
 constexpr const char* lock_file = "quendal.lock";
 
@@ -116,42 +118,28 @@ std::string move_aside(const std::string& folder, const char* name)
     return {};
 }
 
-// Whether the store at `path` is sound; a missing file is (the engine makes it), and anything but a plain
-// file (a folder, a link) is not, as the engine could not keep its data there either.
-bool store_sound(const std::string& path)
-{
-    const int fd = g_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat info {};
-    unsigned char head[platform::sqlite_head_size] = {};
-    ssize_t got = 0;
-    bool sound = false;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        got = pread(fd, head, sizeof head, 0);
-        sound = platform::sqlite_store_sound({head, got > 0 ? static_cast<std::size_t>(got) : 0},
-                                             static_cast<std::uint64_t>(info.st_size));
-    }
-    close(fd);
-    return sound;
-}
-
 void recover_stores(WebsiteDataPlace& place)
 {
     std::string lost;
     for (const Store& store : stores) {
         const std::string& folder = store.in_cache ? place.cache : place.data;
         const std::string path = joined(folder, store.name);
-        if (store_sound(path))
+        const StoreVerdict verdict = check_store(path);
+        if (verdict.state == StoreState::Sound)
             continue;
+        if (verdict.state != StoreState::Damaged) {
+            place.reports.push_back(path + " could not be checked (" + verdict.why + "), so it is left as it is");
+            continue;
+        }
         const std::string aside = move_aside(folder, store.name);
         if (aside.empty()) {
             // A bad store we cannot move stays bad for good; keep this run's data apart from it.
-            keep_in_memory(place, path + " is not a database and could not be moved aside",
+            keep_in_memory(place, path + " is damaged (" + verdict.why + ") and could not be moved aside",
                            std::string(store.name) + " 已损坏且无法移开");
             return;
         }
-        place.reports.push_back(path + " was not a database: moved aside to " + aside + ", a fresh one is made");
+        place.reports.push_back(path + " is damaged (" + verdict.why + "): moved aside to " + aside +
+                                ", a fresh one is made");
         if (store.told)
             lost += std::string(lost.empty() ? "" : "、") + store.told + " 文件已损坏，已另存为 " + aside;
     }

@@ -36,7 +36,7 @@ struct WebsiteDataPlace {
 
 // Checks every folder the engine and its sandbox will use under `data` and `cache`, writing nothing until all
 // of them can be used; then makes the two folders, takes both for this process, and moves aside each store
-// file that is not a database so that the engine starts a fresh one. Anything in the way means the data is
+// that SQLite finds damaged so that the engine starts a fresh one. Anything in the way means the data is
 // kept in memory for this run. Nothing is printed: the caller says the reports.
 WebsiteDataPlace prepare_website_data(const std::string& data, const std::string& cache);
 

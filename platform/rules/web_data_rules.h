@@ -1,8 +1,8 @@
-// Whether the website-data folders can be used, whether a store file is an SQLite database, and the name a bad
-// store is moved aside under. Decisions only: what is on disk comes in through the caller's look at a path.
+// Whether the website-data folders can be used, what SQLite's check of a store means, and the name a bad store
+// is moved aside under. Decisions only: what is on disk comes in through the caller's look at a path.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <ctime>
 #include <optional>
 #include <span>
@@ -61,37 +61,72 @@ template <typename Look> std::optional<FolderProblem> folder_problem(std::string
     return FolderProblem{"/", FolderProblem::Why::NotWritable};
 }
 
-// The first bytes of a store file that sqlite_store_sound() reads: the database header and the b-tree page
-// header of the first page right after it.
-inline constexpr std::size_t sqlite_head_size = 108;
+// SQLite's result codes that the meaning of a check turns on, numbered as the library numbers them
+// (the backend that asks SQLite holds them to its header).
+namespace sqlite_result {
+inline constexpr int busy = 5;
+inline constexpr int locked = 6;
+inline constexpr int readonly = 8;
+inline constexpr int corrupt = 11;
+inline constexpr int notadb = 26;
+inline constexpr int row = 100;
+// A read-only connection found a hot journal, which only a writer may roll back.
+inline constexpr int readonly_rollback = readonly | (3 << 8);
+} // namespace sqlite_result
 
-// Whether a file of `size` bytes that begins with `head` can be an SQLite database: empty (the engine makes
-// a fresh database in it), or with the format's magic, a page size the format allows, format versions it
-// knows, its fixed payload fractions, a whole number of pages, and a table b-tree on the first page.
-// A file that fails is one the engine cannot open; one that passes may still be damaged further in.
-inline bool sqlite_store_sound(std::span<const unsigned char> head, std::uint64_t size)
+// What "PRAGMA quick_check" on a store answered: the extended result code of the open, the statement or its
+// first step, whichever ended the check (sqlite_result::row when the check ran), and the first row's text.
+struct QuickCheck {
+    int code = 0;
+    std::string first_row;
+};
+
+enum class StoreState {
+    Sound,
+    // Anything else in the first row, or SQLite itself calls the file no database or a malformed one: the
+    // engine would keep nothing in it, so it is moved aside.
+    Damaged,
+    // Another program holds it locked: it is not ours to judge while it is being written, so it stays.
+    InUse,
+    // A hot journal that a read-only connection may not roll back: a private copy must be checked, where
+    // SQLite recovers it as the engine's own first open would.
+    Recover,
+    // The check itself could not run (no memory, a read error, nowhere to copy to): nothing is known
+    // against the store, so it stays.
+    Unchecked,
+};
+
+// What one quick check says about the store it ran on.
+inline StoreState quick_check_meaning(const QuickCheck& check)
 {
-    if (size == 0)
+    if (check.code == sqlite_result::row)
+        return check.first_row == "ok" ? StoreState::Sound : StoreState::Damaged;
+    if (check.code == sqlite_result::readonly_rollback)
+        return StoreState::Recover;
+    switch (check.code & 0xff) {
+    case sqlite_result::corrupt:
+    case sqlite_result::notadb:
+        return StoreState::Damaged;
+    case sqlite_result::busy:
+    case sqlite_result::locked:
+        return StoreState::InUse;
+    default:
+        return StoreState::Unchecked;
+    }
+}
+
+// The first bytes of a store that store_needs_copy() reads: the header up to its format versions.
+inline constexpr std::size_t sqlite_versions_end = 20;
+
+// Whether a store is checked on a private copy rather than where it lies: when its header says write-ahead
+// logging (format version 2) or a -wal lies beside it, even a read-only connection makes the -wal and -shm
+// that are missing and writes the -shm that is there. `head` is the file's first bytes, `has_wal` whether a
+// -wal is there.
+inline bool store_needs_copy(std::span<const unsigned char> head, bool has_wal)
+{
+    if (has_wal)
         return true;
-    if (head.size() < sqlite_head_size || size < 512)
-        return false;
-    static constexpr std::string_view magic{"SQLite format 3\0", 16};
-    if (std::string_view(reinterpret_cast<const char*>(head.data()), magic.size()) != magic)
-        return false;
-    const std::uint32_t raw_page = (std::uint32_t{head[16]} << 8) | head[17];
-    const std::uint32_t page = raw_page == 1 ? 65536 : raw_page;
-    if (page < 512 || page > 65536 || (page & (page - 1)) != 0)
-        return false;
-    // 1 is the rollback journal, 2 the write-ahead log.
-    for (const unsigned char version : {head[18], head[19]})
-        if (version != 1 && version != 2)
-            return false;
-    if (head[21] != 64 || head[22] != 32 || head[23] != 32)
-        return false;
-    if (size % page != 0)
-        return false;
-    // Page 1 is the schema table's root: a table b-tree leaf (13) or interior page (5).
-    return head[100] == 13 || head[100] == 5;
+    return head.size() >= sqlite_versions_end && (head[18] == 2 || head[19] == 2);
 }
 
 // "<name>.corrupt-YYYYMMDD-HHMMSS" for a store found bad at local time `when`; a second one in the same second

@@ -25,7 +25,7 @@ from quendal_ui import close_with_escape, to_client  # noqa: E402
 VIEW1 = (8, 24, 872, 592)
 NOTICE_START = {"memory": "网站数据无法保存：", "store": "Cookie 文件已损坏"}
 MEMORY_LINE = "website data is kept in memory for this run"
-STORE_LINE = "was not a database: moved aside to "
+STORE_LINE = ": moved aside to "
 
 
 def keeper(token, then=""):
@@ -105,15 +105,21 @@ def found(case, run, after, what):
     return got
 
 
-def cookies_in(path):
-    """The cookies in a closed engine's store, read from a copy of its files."""
+def cookies_in(path, check="PRAGMA integrity_check"):
+    """SQLite's `check` of a closed engine's store and the cookies in it,
+    read from a copy of its files."""
     with tempfile.TemporaryDirectory() as tmp:
         for suffix in ("", "-wal", "-shm"):
             if os.path.exists(path + suffix):
                 shutil.copy(path + suffix, os.path.join(tmp, "c.sqlite" + suffix))
         db = sqlite3.connect(os.path.join(tmp, "c.sqlite"))
         try:
-            ok = db.execute("PRAGMA integrity_check").fetchone()[0]
+            try:
+                ok = db.execute(check).fetchone()[0]
+            except sqlite3.DatabaseError as e:
+                return f"error: {e}", []
+            if ok != "ok":
+                return ok, []
             return ok, db.execute("SELECT name, value FROM moz_cookies").fetchall()
         finally:
             db.close()

@@ -6,7 +6,7 @@ left of the program's processes at exit. The other rows of the table are in
 test_hostile_pages.py; the pages and states of the later rows are in
 runaway_fixtures.py. A second table spoils what the program keeps between
 runs: website-data folders it cannot use, a second copy on the same folders,
-a cookie store that is no database."""
+a cookie store that is no database or is damaged further in."""
 
 import os
 import re
@@ -319,36 +319,61 @@ def act_second_copy(case, run):
 ASIDE = re.compile(r"^cookies\.sqlite\.corrupt-\d{8}-\d{6}$")
 
 
-def act_bad_cookie_store(case, run):
-    first = run.app
-    a = found(case, run, 0, "first run")
-    close_copy(case, run, first, "first run")
-    store = os.path.join(data_folder(run), "cookies.sqlite")
-    case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]))
-    garbage = os.urandom(65536)
+def spoil_with_random_bytes(case, store):
     with open(store, "wb") as f:
-        f.write(garbage)
+        f.write(os.urandom(65536))
 
-    second, b = another_copy(case, run, "run after the damage")
-    case.assertEqual(b["cookie"], "", "a cookie survived in a store of random bytes")
-    case.assertEqual((b["ls"], b["idb"]), (str(a["token"]),) * 2,
-                     "localStorage or IndexedDB was lost with the cookies")
-    text = wait_notice(case, second, "store", "run after the damage")
-    asides = [n for n in os.listdir(data_folder(run)) if ASIDE.match(n)]
-    case.assertEqual(len(asides), 1, f"moved-aside stores: {os.listdir(data_folder(run))}")
-    with open(os.path.join(data_folder(run), asides[0]), "rb") as f:
-        case.assertEqual(f.read(), garbage, "the damaged store was not kept as it was")
-    case.assertIn(asides[0], text)
-    case.assertIn(asides[0], assert_said_once(case, second, STORE_LINE, "run after the damage"))
-    close_copy(case, run, second, "run after the damage")
-    case.assertEqual(cookies_in(store), ("ok", [("k", str(b["token"]))]), "no fresh store was made")
 
-    third, c = another_copy(case, run, "the run after that")
-    case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(b["token"]),) * 3)
-    assert_no_notice(case, third, "the run after that")
-    case.assertEqual(said(third, STORE_LINE), [], "a sound store was taken for a damaged one")
-    case.assertEqual([n for n in os.listdir(data_folder(run)) if ASIDE.match(n)], asides)
-    run.app = third
+def spoil_past_header(case, store):
+    """Writes over the cookie table's b-tree page and keeps the first page,
+    its header included, as it was: only SQLite can tell it is damaged."""
+    with open(store, "r+b") as f:
+        head = f.read(100)
+        page_size = int.from_bytes(head[16:18], "big")
+        page_size = 65536 if page_size == 1 else page_size
+        case.assertGreaterEqual(os.path.getsize(store), 2 * page_size, "the store has no second page")
+        f.seek(page_size)
+        f.write(b"\xa5" * 64)
+    case.assertNotEqual(cookies_in(store, "PRAGMA quick_check")[0], "ok",
+                        "SQLite itself still finds the spoiled store sound")
+
+
+def bad_store_row(name, spoil):
+    """A cookie store the engine would keep nothing in: the program moves it
+    aside, says so once on standard error and over page 1, and the cookie the
+    page sets in that run is kept for the next run, while localStorage and
+    IndexedDB are kept throughout."""
+    def act(case, run):
+        first = run.app
+        a = found(case, run, 0, "first run")
+        close_copy(case, run, first, "first run")
+        store = os.path.join(data_folder(run), "cookies.sqlite")
+        case.assertEqual(cookies_in(store), ("ok", [("k", str(a["token"]))]))
+        spoil(case, store)
+        with open(store, "rb") as f:
+            spoiled = f.read()
+
+        second, b = another_copy(case, run, "run after the damage")
+        case.assertEqual(b["cookie"], "", "a cookie survived in the damaged store")
+        case.assertEqual((b["ls"], b["idb"]), (str(a["token"]),) * 2,
+                         "localStorage or IndexedDB was lost with the cookies")
+        text = wait_notice(case, second, "store", "run after the damage")
+        asides = [n for n in os.listdir(data_folder(run)) if ASIDE.match(n)]
+        case.assertEqual(len(asides), 1, f"moved-aside stores: {os.listdir(data_folder(run))}")
+        with open(os.path.join(data_folder(run), asides[0]), "rb") as f:
+            case.assertEqual(f.read(), spoiled, "the damaged store was not kept as it was")
+        case.assertIn(asides[0], text)
+        case.assertIn(asides[0], assert_said_once(case, second, STORE_LINE, "run after the damage"))
+        close_copy(case, run, second, "run after the damage")
+        case.assertEqual(cookies_in(store), ("ok", [("k", str(b["token"]))]), "no fresh store was made")
+
+        third, c = another_copy(case, run, "the run after that")
+        case.assertEqual((c["cookie"], c["ls"], c["idb"]), (str(b["token"]),) * 3)
+        assert_no_notice(case, third, "the run after that")
+        case.assertEqual(said(third, STORE_LINE), [], "a sound store was taken for a damaged one")
+        case.assertEqual([n for n in os.listdir(data_folder(run)) if ASIDE.match(n)], asides)
+        run.app = third
+    return Row(name, serve_keeper, act)
 
 
 DATA_ROWS = [
@@ -358,7 +383,8 @@ DATA_ROWS = [
     unusable_row("home is read-only", lambda run: None, MOUNT_HOME_READ_ONLY,
                  lambda run: run.session.data_home),
     Row("a second copy on the same folders", serve_keeper, act_second_copy),
-    Row("cookie store of random bytes", serve_keeper, act_bad_cookie_store),
+    bad_store_row("cookie store of random bytes", spoil_with_random_bytes),
+    bad_store_row("cookie store damaged past its header", spoil_past_header),
 ]
 
 

@@ -95,8 +95,9 @@ depends=$(field Depends | sed 's/, */\n/g')
 has_dep() {  # has_dep NAME: NAME is one of the entries, or one of an entry's alternatives
   sed 's/ *| */\n/g; s/ *(.*//' <<<"$depends" | grep -qx "$1"
 }
-# These two can only come from dpkg-shlibdeps reading the binaries.
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0; do
+# These can only come from dpkg-shlibdeps reading the binaries; the web module
+# checks the cookie store with SQLite before the engine starts.
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0; do
   check "Depends names $lib" has_dep "$lib"
 done
 for pkg in gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-gl \

@@ -1,7 +1,9 @@
-// Readying the website-data folders on real, throw-away folders: what is in the way, a second holder, bad stores.
+// Readying the website-data folders on real, throw-away folders: what is in the way, a second holder, the stores.
 #include "platform/gtk_web_data/web_data_folders.h"
 
 #include "platform/rules/web_data_rules.h"
+
+#include "sqlite_stores.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -78,17 +81,11 @@ std::string noise(std::size_t size, unsigned seed)
     return bytes;
 }
 
-// One page of an SQLite database as the engine leaves it: the header and an empty table leaf.
-std::string one_page_database()
+// A sound cookie store as the engine leaves it, at `path`.
+void sound_store(const fs::path& path)
 {
-    std::string page(4096, '\0');
-    page.replace(0, 16, std::string("SQLite format 3\0", 16));
-    page[16] = 0x10;
-    page[18] = page[19] = 2;
-    page[21] = 64;
-    page[22] = page[23] = 32;
-    page[100] = 13;
-    return page;
+    fs::create_directories(path.parent_path());
+    test::write_store(path.string(), 50);
 }
 
 TEST_F(DataFolders, FreshFoldersAreMadeAndHeld)
@@ -143,7 +140,7 @@ TEST_F(DataFolders, ASecondHolderKeepsItsDataInMemoryUntilTheFirstLetsGo)
 {
     std::optional<WebsiteDataPlace> first = prepare();
     ASSERT_EQ(first->data, data());
-    write(fs::path(data()) / "cookies.sqlite", one_page_database());
+    sound_store(fs::path(data()) / "cookies.sqlite");
     const auto before = listing();
 
     const WebsiteDataPlace second = prepare();
@@ -175,29 +172,62 @@ TEST_F(DataFolders, AHeldCacheFolderAloneIsEnoughToStayOut)
 TEST_F(DataFolders, ABadCookieStoreIsMovedAsideWithItsCompanionsAndTheRestStays)
 {
     const fs::path folder = data();
-    const std::string bad = noise(8192, 1);
-    write(folder / "cookies.sqlite", bad);
-    write(folder / "cookies.sqlite-wal", "its log");
-    const fs::path site_store = folder / "storage" / "ab12" / "cd34" / "LocalStorage" / "localstorage.sqlite3";
-    write(site_store, noise(4096, 2));
-    const fs::path salt = folder / "storage" / "salt";
-    write(salt, "salt");
+    const fs::path store = folder / "cookies.sqlite";
+    // A file that is no database, and one whose header is sound with a b-tree page below it damaged.
+    const std::vector<std::function<void()>> spoils = {
+        [&] { write(store, noise(8192, 1)); },
+        [&] {
+            sound_store(store);
+            std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(4096);
+            file << std::string(64, '\xa5');
+        },
+    };
+    for (const auto& spoil : spoils) {
+        fs::remove_all(m_root / "share" / "quendal");
+        spoil();
+        const std::string bad = read(store);
+        write(folder / "cookies.sqlite-wal", "its log");
+        const fs::path site_store = folder / "storage" / "ab12" / "cd34" / "LocalStorage" / "localstorage.sqlite3";
+        write(site_store, noise(4096, 2));
+        const fs::path salt = folder / "storage" / "salt";
+        write(salt, "salt");
 
+        const WebsiteDataPlace place = prepare();
+        EXPECT_EQ(place.data, data());
+        EXPECT_FALSE(fs::exists(store));
+        const auto aside = named(folder, "cookies.sqlite.corrupt-");
+        ASSERT_EQ(aside.size(), 2u);
+        const std::string name = aside[0];
+        EXPECT_EQ(aside[1], name + "-wal");
+        EXPECT_EQ(name.size(), std::string("cookies.sqlite.corrupt-YYYYMMDD-HHMMSS").size()) << name;
+        EXPECT_EQ(read(folder / name), bad);
+        EXPECT_EQ(read(folder / (name + "-wal")), "its log");
+        EXPECT_EQ(read(site_store), noise(4096, 2)) << "the sites' own stores are the engine's to look after";
+        EXPECT_EQ(read(salt), "salt");
+        EXPECT_EQ(place.notice, "Cookie 文件已损坏，已另存为 " + name + "，并已重新建立（之前的登录已失效）");
+        ASSERT_EQ(place.reports.size(), 1u);
+        EXPECT_NE(place.reports[0].find("moved aside to " + name), std::string::npos) << place.reports[0];
+    }
+}
+
+TEST_F(DataFolders, AStoreAnotherProgramHoldsStaysWhereItIsAndOnlyTheReportSaysSo)
+{
+    const fs::path store = fs::path(data()) / "cookies.sqlite";
+    sound_store(store);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+    test::sql(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE");
+    const std::string before = read(store);
     const WebsiteDataPlace place = prepare();
+    sqlite3_close(other);
     EXPECT_EQ(place.data, data());
-    EXPECT_FALSE(fs::exists(folder / "cookies.sqlite"));
-    const auto aside = named(folder, "cookies.sqlite.corrupt-");
-    ASSERT_EQ(aside.size(), 2u);
-    const std::string name = aside[0];
-    EXPECT_EQ(aside[1], name + "-wal");
-    EXPECT_EQ(name.size(), std::string("cookies.sqlite.corrupt-YYYYMMDD-HHMMSS").size()) << name;
-    EXPECT_EQ(read(folder / name), bad);
-    EXPECT_EQ(read(folder / (name + "-wal")), "its log");
-    EXPECT_EQ(read(site_store), noise(4096, 2)) << "the sites' own stores are the engine's to look after";
-    EXPECT_EQ(read(salt), "salt");
-    EXPECT_EQ(place.notice, "Cookie 文件已损坏，已另存为 " + name + "，并已重新建立（之前的登录已失效）");
+    EXPECT_EQ(read(store), before);
+    EXPECT_TRUE(named(data(), "cookies.sqlite.corrupt-").empty());
+    EXPECT_EQ(place.notice, "");
     ASSERT_EQ(place.reports.size(), 1u);
-    EXPECT_NE(place.reports[0].find("moved aside to " + name), std::string::npos) << place.reports[0];
+    EXPECT_NE(place.reports[0].find(store.string() + " could not be checked"), std::string::npos)
+        << place.reports[0];
 }
 
 TEST_F(DataFolders, ABadStoreFoundAgainNeverOverwritesTheFirstCopy)
@@ -244,13 +274,18 @@ TEST_F(DataFolders, AnUnnoticedStoreIsRecoveredWithoutTroublingTheUser)
 TEST_F(DataFolders, SoundStoresAreLeftAlone)
 {
     const fs::path folder = data();
-    for (const std::string& bytes : {one_page_database(), std::string()}) {
-        write(folder / "cookies.sqlite", bytes);
-        write(fs::path(cache()) / "hsts-storage.sqlite", bytes);
+    const fs::path stores[] = {folder / "cookies.sqlite", fs::path(cache()) / "hsts-storage.sqlite"};
+    const std::vector<std::function<void(const fs::path&)>> makes = {
+        sound_store, [](const fs::path& path) { write(path, ""); }};
+    for (const auto& make : makes) {
+        for (const fs::path& store : stores) {
+            fs::remove(store);
+            make(store);
+        }
         const auto before = listing();
         const WebsiteDataPlace place = prepare();
         EXPECT_EQ(place.notice, "");
-        EXPECT_TRUE(place.reports.empty());
+        EXPECT_TRUE(place.reports.empty()) << place.reports[0];
         auto after = listing();
         after.erase((folder / "quendal.lock").string());
         after.erase((fs::path(cache()) / "quendal.lock").string());

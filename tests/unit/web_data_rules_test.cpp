@@ -1,4 +1,4 @@
-// Which data folders the engine can use, which store files are databases, and the name a bad one gets.
+// Which data folders the engine can use, what a store's check means, and the name a bad store gets.
 #include "platform/rules/web_data_rules.h"
 
 #include <gtest/gtest.h>
@@ -80,64 +80,52 @@ TEST(FolderProblem, ParentPathsWalkUpToTheRoot)
     EXPECT_EQ(parent_path("a"), "");
 }
 
-// The start of an SQLite file as the format lays it out, page 1 a table leaf.
-std::vector<unsigned char> sqlite_head(unsigned page = 4096)
-{
-    std::vector<unsigned char> head(sqlite_head_size, 0);
-    const std::string magic("SQLite format 3\0", 16);
-    std::copy(magic.begin(), magic.end(), head.begin());
-    head[16] = static_cast<unsigned char>((page == 65536 ? 1 : page) >> 8);
-    head[17] = static_cast<unsigned char>(page == 65536 ? 1 : page);
-    head[18] = head[19] = 2;
-    head[21] = 64;
-    head[22] = head[23] = 32;
-    head[100] = 13;
-    return head;
-}
-
-struct StoreCase {
+struct CheckCase {
     const char* name;
-    std::vector<unsigned char> head;
-    std::uint64_t size;
-    bool sound;
+    QuickCheck check;
+    StoreState state;
 };
 
-TEST(SqliteStore, OnlyWhatTheEngineCanOpenIsSound)
+TEST(QuickCheckMeaning, OnlyWhatSaysTheStoreIsBadMovesItAside)
 {
-    auto with = [](std::size_t at, unsigned char value, unsigned page = 4096) {
-        auto head = sqlite_head(page);
-        head[at] = value;
+    namespace code = sqlite_result;
+    const std::vector<CheckCase> cases = {
+        {"the check's one row", {code::row, "ok"}, StoreState::Sound},
+        {"a damaged page", {code::row, "*** in database main ***\nPage 2: btreeInitPage() returns error code 11"},
+         StoreState::Damaged},
+        {"a row that only begins with ok", {code::row, "ok, but row 7 missing from index"}, StoreState::Damaged},
+        {"an empty row", {code::row, ""}, StoreState::Damaged},
+        {"no database at all", {code::notadb, ""}, StoreState::Damaged},
+        {"malformed while the schema was read", {code::corrupt, ""}, StoreState::Damaged},
+        {"malformed, with the extended code of a bad index", {code::corrupt | (3 << 8), ""}, StoreState::Damaged},
+        {"another program writes it", {code::busy, ""}, StoreState::InUse},
+        {"another program's recovery holds it", {code::busy | (1 << 8), ""}, StoreState::InUse},
+        {"a shared-cache lock", {code::locked, ""}, StoreState::InUse},
+        {"a hot journal on a read-only open", {code::readonly_rollback, ""}, StoreState::Recover},
+        {"another read-only refusal", {code::readonly | (5 << 8), ""}, StoreState::Unchecked},
+        {"a read error", {10 | (1 << 8), ""}, StoreState::Unchecked},
+        {"out of memory", {7, ""}, StoreState::Unchecked},
+        {"cannot open", {14, ""}, StoreState::Unchecked},
+        {"the statement ended without a row", {101, ""}, StoreState::Unchecked},
+    };
+    for (const CheckCase& c : cases)
+        EXPECT_EQ(quick_check_meaning(c.check), c.state) << c.name;
+}
+
+TEST(StoreNeedsCopy, WhatAReadOnlyOpenWouldWriteBesideIsCheckedOnACopy)
+{
+    std::vector<unsigned char> head(sqlite_versions_end, 0);
+    auto versions = [&](unsigned char write, unsigned char read) {
+        head[18] = write;
+        head[19] = read;
         return head;
     };
-    std::vector<unsigned char> noise(sqlite_head_size);
-    for (std::size_t i = 0; i < noise.size(); ++i)
-        noise[i] = static_cast<unsigned char>(i * 151 + 7);
-    std::vector<unsigned char> text(sqlite_head_size, 'x');
-    const std::string sql = "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY)";
-    std::copy(sql.begin(), sql.end(), text.begin());
-
-    const std::vector<StoreCase> cases = {
-        {"an empty file, which the engine fills", {}, 0, true},
-        {"a database of one page", sqlite_head(), 4096, true},
-        {"a database of several pages", sqlite_head(), 4096 * 7, true},
-        {"the largest page size, written as 1", sqlite_head(65536), 65536 * 2, true},
-        {"the smallest page size", sqlite_head(512), 512 * 3, true},
-        {"an interior page first", with(100, 5), 4096 * 3, true},
-        {"a rollback journal's version", [] { auto h = sqlite_head(); h[18] = h[19] = 1; return h; }(), 4096, true},
-        {"random bytes", noise, 8192, false},
-        {"text", text, 8192, false},
-        {"shorter than a header", [] { auto h = sqlite_head(); h.resize(50); return h; }(), 50, false},
-        {"the magic without its closing zero", with(15, ' '), 4096, false},
-        {"a page size that is no power of two", with(17, 0x01), 4096, false},
-        {"a page size below the least", with(16, 0x01), 4096, false},
-        {"an unknown format version", with(19, 3), 4096, false},
-        {"payload fractions the format never uses", with(21, 63), 4096, false},
-        {"cut off inside a page", sqlite_head(), 4096 * 2 + 100, false},
-        {"an index page where the schema table must be", with(100, 10), 4096, false},
-        {"a zeroed first page", with(100, 0), 4096, false},
-    };
-    for (const StoreCase& c : cases)
-        EXPECT_EQ(sqlite_store_sound(c.head, c.size), c.sound) << c.name;
+    EXPECT_FALSE(store_needs_copy(versions(1, 1), false)) << "the rollback journal's store, as the engine keeps it";
+    EXPECT_TRUE(store_needs_copy(versions(2, 2), false)) << "a write-ahead log's store makes its -wal and -shm";
+    EXPECT_TRUE(store_needs_copy(versions(1, 2), false));
+    EXPECT_TRUE(store_needs_copy(versions(1, 1), true)) << "a -wal beside any store is read and indexed";
+    EXPECT_FALSE(store_needs_copy(std::vector<unsigned char>(19, 2), false)) << "too short to say";
+    EXPECT_FALSE(store_needs_copy({}, false));
 }
 
 TEST(MovedAsideName, CarriesTheLocalTimeAndNeverRepeatsAName)
