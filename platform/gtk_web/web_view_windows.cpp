@@ -51,8 +51,8 @@ public:
     }
 
     // Ctrl+W asks the page to close as its own window.close() does: the engine asks the
-    // page's leave-page question if it has one, and its "close" destroys the window and the
-    // view's owner, never from inside the key's own handling.
+    // page's leave-page question if it has one, and its "close" destroys the window and
+    // with it the view's owner (at once when the page has no process to ask).
     void browse(platform::BrowseAction action) override
     {
         if (action == platform::BrowseAction::CloseWindow && m_context.popup_window())
