@@ -1,6 +1,7 @@
 // Browsing a view from the keyboard and the mouse: history and reloading, and the context
 // menu's way out to the desktop's browser.
 #include "platform/gtk_web/view_part.h"
+#include "platform/rules/desktop_address.h"
 
 #include <gio/gio.h>
 
@@ -11,11 +12,14 @@ namespace {
 constexpr const char* open_link_outside = "在默认浏览器中打开链接";
 constexpr const char* open_page_outside = "在默认浏览器中打开本页";
 
-// Only what a browser can show is handed on: no about:, data: or file: address.
+// Only what a browser can show is handed on: no about:, data: or file: address. Nor one
+// too long for the desktop to pass: an entry that would start nothing is left out, and
+// the engine's own "Copy Link Location" still takes such a link.
 bool for_a_browser(const char* uri)
 {
     const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https")) &&
+           platform::desktop_can_pass(uri);
 }
 
 // The engine's entry after which a new one stands, or -1 for the end.

@@ -22,6 +22,19 @@ public:
             gtk_widget_destroy(dialog.get());
     }
 
+    // Ctrl+P: the user's own asking, so no grant is needed; one dialog still, brought up again if it is open.
+    void browse(platform::BrowseAction action) override
+    {
+        if (action != platform::BrowseAction::Print)
+            return;
+        if (m_dialog) {
+            gtk_window_present(GTK_WINDOW(m_dialog.get()));
+            return;
+        }
+        auto operation = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(m_context.view()));
+        open_dialog(operation.get());
+    }
+
 private:
     // The engine's own dialog runs modal in a loop of its own: the tabs, Esc and
     // the window's close button stop answering, and the page can bring it back on

@@ -307,7 +307,8 @@ gboolean ViewOwner::on_input(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* owner = static_cast<ViewOwner*>(self);
     InputSteps act(owner->m_context);
-    return platform::input_arrived({browse_action_of(event), owner->meant_for_page(event)}, act);
+    return platform::input_arrived(
+        {browse_action_of(event), owner->meant_for_page(event), owner->m_context.popup_window() != nullptr}, act);
 }
 
 } // namespace quendal::gtk

@@ -50,6 +50,15 @@ public:
         return GTK_WIDGET(view);
     }
 
+    // Ctrl+W asks the page to close as its own window.close() does: the engine asks the
+    // page's leave-page question if it has one, and its "close" destroys the window and
+    // with it the view's owner (at once when the page has no process to ask).
+    void browse(platform::BrowseAction action) override
+    {
+        if (action == platform::BrowseAction::CloseWindow && m_context.popup_window())
+            webkit_web_view_try_close(m_context.view());
+    }
+
 private:
     static void on_ready_to_show(WebKitWebView* view, gpointer self)
     {

@@ -18,11 +18,20 @@ enum class BrowseAction {
     Find,         // opens the find bar, or selects its text to be typed over
     FindNext,     // opens the bar when it is closed
     FindPrevious,
+    Print,        // the shown page, through the dialog a page's own print() gets
+    CloseWindow,  // a window a page opened, as the page's window.close() closes it
 };
 
 constexpr bool is_find_action(BrowseAction action)
 {
     return action == BrowseAction::Find || action == BrowseAction::FindNext || action == BrowseAction::FindPrevious;
+}
+
+// What only a key the user pressed may do: a page that could send itself Ctrl+P or
+// Ctrl+W would print or close at will.
+constexpr bool needs_users_own_press(BrowseAction action)
+{
+    return action == BrowseAction::Print || action == BrowseAction::CloseWindow;
 }
 
 // The modifiers that choose an action; others (Num Lock, Caps Lock) never matter.
@@ -46,6 +55,10 @@ inline constexpr std::uint32_t f = 0x66;
 inline constexpr std::uint32_t upper_f = 0x46;
 inline constexpr std::uint32_t r = 0x72;
 inline constexpr std::uint32_t upper_r = 0x52;
+inline constexpr std::uint32_t p = 0x70;
+inline constexpr std::uint32_t upper_p = 0x50;
+inline constexpr std::uint32_t w = 0x77;
+inline constexpr std::uint32_t upper_w = 0x57;
 inline constexpr std::uint32_t plus = 0x2b;
 inline constexpr std::uint32_t equal = 0x3d;
 inline constexpr std::uint32_t minus = 0x2d;
@@ -107,6 +120,11 @@ constexpr BrowseAction browse_action_for_key(std::uint32_t key, KeyModifiers mod
         return None;
     if (key == keysym::r || key == keysym::upper_r)
         return mods.shift ? ReloadBypassingCache : Reload;
+    // With Shift these are other programs' keys (the system's print dialog, closing every window).
+    if (key == keysym::p || key == keysym::upper_p)
+        return mods.shift ? None : Print;
+    if (key == keysym::w || key == keysym::upper_w)
+        return mods.shift ? None : CloseWindow;
     // Plus and minus need Shift on some layouts and not on others: Shift is ignored.
     switch (key) {
     case keysym::plus:

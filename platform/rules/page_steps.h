@@ -245,6 +245,8 @@ struct InputFacts {
     BrowseAction action = BrowseAction::None;
     // The user's own input, for the page itself (not the program's, nor for a dialog over it).
     bool meant_for_page = false;
+    // The view is in a window a page opened, not in the main window.
+    bool in_page_window = false;
 };
 
 class InputActions {
@@ -267,10 +269,15 @@ inline bool input_arrived(InputFacts facts, InputActions& act)
             return true;
         facts.action = BrowseAction::None;
     }
-    // 2. Whatever the input does next, the user acted on the page.
+    // 2. Printing and closing need the user's own press; the main window's closing is
+    //    the window's own rules' (Esc, its close button), so there Ctrl+W stays the page's.
+    if (needs_users_own_press(facts.action) &&
+        (!facts.meant_for_page || (facts.action == BrowseAction::CloseWindow && !facts.in_page_window)))
+        facts.action = BrowseAction::None;
+    // 3. Whatever the input does next, the user acted on the page.
     if (facts.meant_for_page)
         act.user_gave_input();
-    // 3. The browsing keys and buttons are the view's, before the page sees them:
+    // 4. The browsing keys and buttons are the view's, before the page sees them:
     //    a page that took Alt+Left or F5 would leave the user stuck on it.
     if (facts.action == BrowseAction::None)
         return false;

@@ -184,3 +184,40 @@ def act_print_by_user(case, run):
     click_print(case, run, 3)
     wait_print_dialog(case, run, "a click after the dialog closed")
     # The tabs and Esc are checked with the dialog still up.
+
+
+# Ctrl+P: the page reports the clicks and keys that reach it, so that it shows the
+# program took the key; 'q' calls the page's own print().
+PRINT_KEYS = page("print keys", "<h1>keys</h1>", """
+addEventListener('load', function () {
+  addEventListener('mousedown', function () { repSync('clicked', 1); });
+  addEventListener('keydown', function (e) {
+    if (e.key === 'p' || e.key === 'P') rep('key', (e.ctrlKey ? 'ctrl+' : '') + e.key);
+  });
+  var returned = 0;
+  addEventListener('keydown', function (e) { if (e.key === 'q') { window.print(); rep('printed', ++returned); } });
+});
+""")
+
+
+def act_print_by_key(case, run):
+    """Ctrl+P the user presses prints the shown page through the one dialog a page's
+    print() gets. (A key X marks as sent never reaches the view here, so the rule that
+    such a key prints nothing is the unit tests'.)"""
+    s = run.session
+    case.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+    click_page1(case, run, 1, "clicked")
+    mark = run.proxy.mark()
+    run.app.key("ctrl+p")
+    first = wait_print_dialog(case, run, "Ctrl+P")
+    s.screenshot("print-dialog-by-key")
+    case.assertEqual(run.reports("key", mark), [], "the page saw the Ctrl+P that printed")
+    # Again with the dialog up, by key and by the page's print(): still the one dialog.
+    run.app.key("q")
+    case.assertIsNotNone(run.wait_report("printed", 10, mark), "the page's print() did not return")
+    run.app.key("ctrl+p")
+    time.sleep(1.0)
+    case.assertEqual(other_windows(run), [first], "Ctrl+P or print() with the dialog up stacked another")
+    s.x.request_close(first)
+    case.assertTrue(harness.wait_until(lambda: not other_windows(run), 10, 0.1),
+                    "the print dialog did not close through the window manager")

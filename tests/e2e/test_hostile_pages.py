@@ -13,8 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness.proxy import Response  # noqa: E402
 from hostile_user_actions import (  # noqa: E402
-    PRINT_BUTTON, PRINT_LATER, PRINT_ON_ITS_OWN, POPUP_BUTTON, act_popup_clicks, act_print_by_user,
-    act_print_once_hidden, act_print_unasked, click_page1, other_windows)
+    PRINT_BUTTON, PRINT_KEYS, PRINT_LATER, PRINT_ON_ITS_OWN, POPUP_BUTTON, act_popup_clicks, act_print_by_key,
+    act_print_by_user, act_print_once_hidden, act_print_unasked, click_page1, other_windows)
 from quendal_ui import close_with_escape  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
     BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
@@ -238,6 +238,8 @@ ROWS = [
         serve_pages({"/": PRINT_LATER}), act_print_once_hidden),
     Row("print button the user clicks: one dialog, not modal",
         serve_pages({"/": PRINT_BUTTON}), act_print_by_user),
+    Row("Ctrl+P the user presses: one dialog, not modal",
+        serve_pages({"/": PRINT_KEYS}), act_print_by_key),
     Row("custom scheme by link click", serve_pages({"/": SCHEME_LINK}), act_scheme_click),
     Row("custom scheme by script", serve_pages({"/": SCHEME_SCRIPT}), act_scheme_script),
     Row("download started by script (location)",
@@ -303,4 +305,5 @@ class HostilePages(HostileCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    # --row runs one row of the table, as when a row is being mended.
+    harness.main(tables={"HostilePages.test_hostile_pages": ROWS})

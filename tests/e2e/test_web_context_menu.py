@@ -11,11 +11,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    PLACE_A, PLACE_D, VIEW_ORIGIN, at, beacons, current_doc, page, serve_start_pages)
+    PLACE_A, PLACE_B, PLACE_D, VIEW_ORIGIN, at, beacons, current_doc, page, serve_start_pages)
 
 LINK = "http://elsewhere.test/some/page?q=1&r=2"
 OPEN_LINK = "在默认浏览器中打开链接"
 OPEN_PAGE = "在默认浏览器中打开本页"
+# The desktop passes the address as one argument of the browser's command, and the
+# kernel takes none of 131072 bytes or more with its NUL.
+ARGUMENT_LIMIT = 131072
+
+
+def long_link(size):
+    head = "http://elsewhere.test/long?q="
+    return head + "x" * (size - len(head))
 
 
 def start_page(view):
@@ -73,6 +81,27 @@ class ContextMenu(harness.QuendalTestCase):
                 self.assertEqual(beacons(s.proxy, f"view{view}")[-1]["href"], here)
                 self.assertEqual(close_with_escape(app), 0)
                 app.end()
+
+    def test_a_link_too_long_for_the_desktop_is_not_offered(self):
+        fits, too_long = long_link(ARGUMENT_LIMIT - 1), long_link(ARGUMENT_LIMIT)
+        s = self.session()
+        serve_start_pages(s.proxy, lambda view: page(f"view{view}", body=(
+            at("a", PLACE_A, f"href='{fits}'", "fits") + at("a", PLACE_B, f"href='{too_long}'", "too long"))))
+        app = self.launch(s)
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        # The longest address the desktop can pass reaches the browser whole.
+        _, opened = self.choose(s, app, PLACE_A, OPEN_LINK, "longest-link-menu")
+        self.assertEqual([len(a) for a in opened], [len(fits)])
+        self.assertEqual(opened, [fits])
+        # One byte more would start nothing: the entry is left out, the engine's own stay.
+        names = [n.name for n in self.open_menu(app, PLACE_B)]
+        s.screenshot("too-long-link-menu")
+        self.assertNotIn(OPEN_LINK, names)
+        self.assertIn("Copy Link Location", names)
+        s.key("Escape")
+        time.sleep(1.0)
+        self.assertTrue(app.alive(), "Esc closing the menu ended the program")
+        self.assertEqual(close_with_escape(app), 0)
 
 
 if __name__ == "__main__":

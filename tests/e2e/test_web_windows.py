@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Where a click in a web page leads: a link navigates inside its view; a
 target=_blank link or a window.open from a click opens a window of its own,
-which the page can close again, and the view keeps its page; a page cannot
+which the page can close again, as Ctrl+W does, and the view keeps its page; a page cannot
 open windows on its own."""
 
 import os
@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from quendal_ui import close_with_escape, select_tab  # noqa: E402
 from web_fixtures import (  # noqa: E402
-    serve_start_pages, PLACE_A, PLACE_B, PLACE_C, START_HOST, START_PATH, at, beacons_during, beacons, click_in_view,
+    serve_start_pages, PLACE_A, PLACE_B, PLACE_C, PLACE_D, START_HOST, START_PATH, at, beacons_during, beacons, click_in_view,
     current_doc, managed_maps, other_windows, page, page_requests, wait_beacons,
     wait_other_windows)
 
@@ -132,6 +132,37 @@ class NewWindows(harness.QuendalTestCase):
                 with self.subTest(view=view, how=how):
                     self.open_and_close(s, app, view, f"view{view}-{how.replace(' ', '-')}",
                                         place, name, size)
+        self.assertEqual(close_with_escape(app), 0)
+
+    def test_ctrl_w_closes_a_window_a_page_opened_and_not_the_main_one(self):
+        s = self.session()
+        serve(s)
+        app = self.launch(s)
+        doc = current_doc(s.proxy, "view1", 30)
+        self.assertTrue(doc, s.proxy.summary())
+        # Twice: the first window's owner went cleanly, and the page may open the next.
+        for n in (1, 2):
+            with self.subTest(window=n):
+                mark = s.proxy.mark()
+                click_in_view(app, PLACE_B)
+                wins = wait_other_windows(app, 1, 15)
+                self.assertEqual(len(wins), 1, f"window {n}: windows besides the main one: {wins}")
+                self.assertTrue(wait_beacons(s.proxy, "blank1", 1, 15, mark),
+                                f"window {n}: its page never ran:\n{s.proxy.summary()}")
+                s.x.request_activate(wins[0])
+                self.assertTrue(harness.wait_until(lambda: s.x.active_window() == wins[0], 5))
+                s.key("ctrl+w")
+                gone = harness.wait_until(lambda: not other_windows(app), 10)
+                s.screenshot(f"after-ctrl-w-{n}")
+                self.assertTrue(gone, f"window {n}: Ctrl+W left {other_windows(app)}")
+                self.assertTrue(app.alive())
+                self.assertEqual(app.windows(), [app.wid])
+        # In the main window's page the key is the page's: the window and its page stay.
+        click_in_view(app, PLACE_D)
+        app.key("ctrl+w")
+        self.assertGreater(len(beacons_during(s.proxy, "view1", 1.5, doc)), 0, "view 1's page stopped after Ctrl+W")
+        self.assertTrue(app.alive(), "Ctrl+W in the main window ended the program")
+        self.assertEqual(app.windows(), [app.wid])
         self.assertEqual(close_with_escape(app), 0)
 
     def test_page_cannot_open_a_window_by_itself(self):

@@ -76,9 +76,31 @@ TEST(BrowseKeys, EachKeyItsActionAndTheRestLeftToThePage)
         {"Shift+F3", keysym::f3, shift, FindPrevious},
         {"Ctrl+F3 is the page's", keysym::f3, ctrl, None},
         {"Alt+F3 is the page's", keysym::f3, alt, None},
+        // Printing and closing, as either case of the letter; with Shift, Alt or Super they are not ours.
+        {"Ctrl+P", keysym::p, ctrl, Print},
+        {"Ctrl+P with Caps Lock", keysym::upper_p, ctrl, Print},
+        {"Ctrl+Shift+P is the page's", keysym::upper_p, ctrl_shift, None},
+        {"Ctrl+Alt+P is the page's", keysym::p, ctrl_alt, None},
+        {"Super+Ctrl+P is the desktop's", keysym::p, {.ctrl = true, .super = true}, None},
+        {"P alone is typing", keysym::p, none, None},
+        {"Ctrl+W", keysym::w, ctrl, CloseWindow},
+        {"Ctrl+W with Caps Lock", keysym::upper_w, ctrl, CloseWindow},
+        {"Ctrl+Shift+W is the page's", keysym::upper_w, ctrl_shift, None},
+        {"Ctrl+Alt+W is the page's", keysym::w, ctrl_alt, None},
+        {"W alone is typing", keysym::w, none, None},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(browse_action_for_key(c.key, c.mods), c.action) << c.what;
+}
+
+TEST(BrowseKeys, OnlyPrintingAndClosingNeedTheUsersOwnPress)
+{
+    using enum BrowseAction;
+    for (BrowseAction action : {Print, CloseWindow})
+        EXPECT_TRUE(needs_users_own_press(action)) << static_cast<int>(action);
+    // The program sends the page Back and the rest itself, and they must go on working.
+    for (BrowseAction action : {None, Back, Forward, Reload, ReloadBypassingCache, ZoomIn, Find, FindNext})
+        EXPECT_FALSE(needs_users_own_press(action)) << static_cast<int>(action);
 }
 
 TEST(BrowseKeys, SideMouseButtonsGoBackAndForwardOthersDoNothing)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,21 @@ TEST(DesktopUri, BareHostWithAnAddressInItsQuery)
 {
     EXPECT_EQ(platform::desktop_uri("www.x.example.net/go?to=http://y.example.org"),
               "http://www.x.example.net/go?to=http://y.example.org");
+}
+
+// The edges of the kernel's limit on one argument, measured here: 131071 bytes and a NUL
+// start a program, 131072 give E2BIG.
+TEST(DesktopUri, AnAddressTheDesktopCanPassFitsOneArgumentWithItsNul)
+{
+    const std::string head = "http://a.example/?q=";
+    auto of_size = [&](std::size_t bytes) { return head + std::string(bytes - head.size(), 'x'); };
+    const std::pair<std::size_t, bool> cases[] = {
+        {100 * 1024, true}, {131070, true}, {131071, true}, {131072, false}, {131073, false}, {1 << 20, false}};
+    for (auto [bytes, passes] : cases)
+        EXPECT_EQ(desktop_can_pass(of_size(bytes)), passes) << bytes << " bytes";
+    // Counted in bytes: a character of two bytes past the limit does not fit.
+    EXPECT_FALSE(desktop_can_pass(of_size(131070) + "\xc3\xa9"));
+    EXPECT_TRUE(desktop_can_pass(of_size(131070) + "x"));
 }
 
 } // namespace

@@ -277,6 +277,13 @@ TEST(PageSteps, TheFindBarTakesItsKeysFirstAndTheUserActsBeforeBrowsing)
         {"F5 the program sent", {Reload, false}, true, true, {"browse"}},
         {"a click on the page", {None, true}, true, false, {"user gave input"}},
         {"a key of the dialog over the page", {None, false}, true, false, {}},
+        // Printing and closing: only the user's own press, and closing only a page's window.
+        {"Ctrl+P the user pressed", {Print, true}, true, true, {"user gave input", "browse"}},
+        {"Ctrl+P the program sent stays the page's", {Print, false}, true, false, {}},
+        {"Ctrl+W in a page's window", {CloseWindow, true, true}, true, true, {"user gave input", "browse"}},
+        {"Ctrl+W in the main window stays the page's", {CloseWindow, true, false}, true, false,
+         {"user gave input"}},
+        {"Ctrl+W the program sent to a page's window", {CloseWindow, false, true}, true, false, {}},
     };
     for (const Case& c : cases) {
         Recorder act;
