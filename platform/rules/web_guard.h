@@ -60,9 +60,6 @@ private:
     std::deque<Microseconds> m_crashes;
 };
 
-// A download counts as the user's when the user acted on the page shortly before.
-inline constexpr Microseconds user_action_lasts = 10'000'000;
-
 // One user action lets its page set off one thing that only a user may ask for.
 // A click whose handler asks a hundred times gets its first request; the rest
 // of that click, and anything asked long after it, gets nothing.
