@@ -15,6 +15,8 @@ from harness.proxy import Response  # noqa: E402
 from hostile_user_actions import (  # noqa: E402
     PRINT_BUTTON, PRINT_LATER, PRINT_ON_ITS_OWN, POPUP_BUTTON, act_popup_clicks, act_print_by_user,
     act_print_once_hidden, act_print_unasked, click_page1, other_windows)
+from hostile_downloads import (  # noqa: E402
+    DOWNLOAD_FRAMES_BUTTON, act_download_frames_cancelled, act_download_frames_saved, saved_attachment)
 from quendal_ui import close_with_escape  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
     BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
@@ -246,6 +248,10 @@ ROWS = [
         serve_pages({"/": DOWNLOAD_BY_ANCHOR, "/get/bytes": plain_bytes}), act_download_unasked),
     Row("download the user starts: save dialog, cancelled",
         serve_pages({"/": DOWNLOAD_LINK, "/get/file": attachment}), act_download_by_user),
+    Row("a click that points twenty frames at downloads: one save dialog, not modal, cancelled",
+        serve_pages({"/": DOWNLOAD_FRAMES_BUTTON, "/get/file": attachment}), act_download_frames_cancelled),
+    Row("a click that points twenty frames at downloads: one save dialog, saved once",
+        serve_pages({"/": DOWNLOAD_FRAMES_BUTTON, "/get/file": saved_attachment}), act_download_frames_saved),
 ]
 
 
@@ -303,4 +309,5 @@ class HostilePages(HostileCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    # --row runs one row of the table (the whole table stays one test runner's entry).
+    harness.main(tables={"HostilePages.test_hostile_pages": ROWS})
