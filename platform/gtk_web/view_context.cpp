@@ -63,7 +63,6 @@ void ViewContext::visibility_may_have_changed(bool before)
 
 void ViewContext::user_acted()
 {
-    m_last_user_action = g_get_monotonic_time();
     each([](ViewPart& part) { part.user_acted(); });
 }
 
@@ -73,11 +72,7 @@ void ViewContext::user_gave_input()
     const gint64 now = g_get_monotonic_time();
     m_window_grant.user_acted(now);
     m_print_grant.user_acted(now);
-}
-
-bool ViewContext::user_acted_lately() const
-{
-    return m_last_user_action != 0 && g_get_monotonic_time() - m_last_user_action < platform::user_action_lasts;
+    m_download_grant.user_acted(now);
 }
 
 void ViewContext::show_error_page(platform::LoadFailure failure, const std::string& address)

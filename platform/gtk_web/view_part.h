@@ -61,6 +61,8 @@ public:
     virtual std::optional<bool> reload_after_memory_end() { return std::nullopt; }
     virtual std::optional<platform::CrashPolicy::Action> crash_verdict() { return std::nullopt; }
     virtual GtkWidget* open_window() { return nullptr; }
+    // A download the view's page started: the part that takes it lets it go on or cancels it.
+    virtual bool take_download(WebKitDownload*) { return false; }
 };
 
 using ViewParts = std::vector<std::unique_ptr<ViewPart>>;
@@ -105,11 +107,11 @@ public:
 
     void user_acted();
     // Input from the user that reached the page itself: besides acting on the
-    // page, it allows the page one new window and one print dialog.
+    // page, it allows the page one new window, one print dialog and one download.
     void user_gave_input();
-    bool user_acted_lately() const;
     platform::ActionGrant& window_grant() { return m_window_grant; }
     platform::ActionGrant& print_grant() { return m_print_grant; }
+    platform::ActionGrant& download_grant() { return m_download_grant; }
 
     void show_error_page(platform::LoadFailure failure, const std::string& address);
     // Ends the page's web process on purpose, with our page saying why in its place.
@@ -155,9 +157,9 @@ private:
     bool m_parked = false;
     bool m_minimised = false;
     bool m_full_screen = false;
-    gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;
+    platform::ActionGrant m_download_grant{platform::download_grant_lasts};
 };
 
 // The parts, one line each in the owner's attach list.
@@ -169,6 +171,7 @@ std::unique_ptr<ViewPart> make_zoom_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_find_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_link_bubble_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_print_part(ViewContext& context);
+std::unique_ptr<ViewPart> make_downloads_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_windows_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_full_screen_part(ViewContext& context);
 std::unique_ptr<ViewPart> make_hangs_part(ViewContext& context);

@@ -78,12 +78,13 @@ ViewOwner::ViewOwner(EngineShared& shared, WebKitWebView* view, platform::WebVie
 
 // One line per behaviour. The order here is no order of steps: where the steps
 // of a report have an order, page_steps.h has it. The parts go in the reverse
-// order, each disconnecting its own first: the three whose going sets something
-// off (the held start, the full-screen window, the print dialog) go last, once
-// nothing of the others can run.
+// order, each disconnecting its own first: the four whose going sets something
+// off (the held start, the full-screen window, the print and save dialogs) go
+// last, once nothing of the others can run.
 void ViewOwner::attach_parts()
 {
     m_parts.push_back(make_print_part(m_context));
+    m_parts.push_back(make_downloads_part(m_context));
     m_parts.push_back(make_full_screen_part(m_context));
     m_parts.push_back(make_navigation_part(m_context));
     m_parts.push_back(make_error_part(m_context));

@@ -35,8 +35,11 @@ public:
     // only the view; nullptr for any other view.
     static ViewOwner* of(WebKitWebView* view);
     WebKitWebView* view() const { return m_view.get(); }
-    // The user acted on this page shortly before now.
-    bool user_acted_lately() const { return m_context.user_acted_lately(); }
+    // A download this view's page started; false when no part took it.
+    bool take_download(WebKitDownload* download) const
+    {
+        return m_context.any([download](ViewPart& part) { return part.take_download(download); });
+    }
     // A window that pages opened came or went.
     void page_windows_changed() const;
 
@@ -70,11 +73,11 @@ private:
 
 // A web context: website data where `place` says (in memory when it names no
 // folder), the web-process sandbox where `setup` says it can run, downloads
-// only after a user action.
+// only after a user's input.
 GObjectPtr<WebKitWebContext> make_web_context(const WebEngineSetup& setup, const WebsiteDataPlace& place);
 
-// Downloads that a page starts: only shortly after a user action, and only to
-// where the user says in the desktop's save dialog.
+// Downloads that a page starts: one per input of the user's on its view, and
+// only to where the user says in the desktop's save dialog (web_view_downloads.cpp).
 void guard_downloads(WebKitWebContext* context);
 
 // Gives the screen the style sheet of the parts' own widgets (overlays, the find bar), the first

@@ -49,8 +49,9 @@ protected:
 inline PolicyVerdict decide_policy(PolicyKind kind, bool user_gesture, PolicyActions& act)
 {
     // 1. A user's gesture is the user acting on the page even when the navigation
-    //    is then refused or held: the click happened, and what the page does on
-    //    it right after (a download) is the user's doing.
+    //    is then refused or held: the click happened, and the page's dialogs
+    //    after it are shown again. (Grants, a download's among them, come only
+    //    from the input itself.)
     if (user_gesture && (kind == PolicyKind::Navigation || kind == PolicyKind::NewWindow))
         act.user_acted();
     // 2. A page's own document past the size limit is refused before the engine takes it in.

@@ -1,5 +1,5 @@
 // Rules that keep a page from taking its view hostage: dialog floods, crash loops,
-// and what only a user's action may set off (new windows, the print dialog).
+// and what only a user's action may set off (new windows, the print dialog, a download).
 // Plain state machines over times, so that they can be checked without an engine.
 #pragma once
 
@@ -60,9 +60,6 @@ private:
     std::deque<Microseconds> m_crashes;
 };
 
-// A download counts as the user's when the user acted on the page shortly before.
-inline constexpr Microseconds user_action_lasts = 10'000'000;
-
 // One user action lets its page set off one thing that only a user may ask for.
 // A click whose handler asks a hundred times gets its first request; the rest
 // of that click, and anything asked long after it, gets nothing.
@@ -71,17 +68,20 @@ public:
     // As long as careful browsers let a page act on a click it was given.
     static constexpr Microseconds lasts = 5'000'000;
 
+    explicit ActionGrant(Microseconds lasting = lasts) : m_lasting(lasting) {}
+
     void user_acted(Microseconds now) { m_acted_at = now; }
     // Whether a request now is the one the last action allows; it uses the
     // action up whether or not the request then goes ahead.
     bool take(Microseconds now)
     {
-        const bool granted = m_acted_at && now - *m_acted_at < lasts;
+        const bool granted = m_acted_at && now - *m_acted_at < m_lasting;
         m_acted_at.reset();
         return granted;
     }
 
 private:
+    Microseconds m_lasting;
     std::optional<Microseconds> m_acted_at;
 };
 
@@ -102,6 +102,18 @@ inline bool may_print(ActionGrant& grant, Microseconds now, bool page_shown, boo
 {
     const bool granted = grant.take(now);
     return granted && page_shown && !dialog_open;
+}
+
+// A download's answer comes from a server, which may take a while after the
+// click that asked for it: its grant lasts longer than the others.
+inline constexpr Microseconds download_grant_lasts = 10'000'000;
+
+// A download a page starts: the user's, and never a second save dialog over
+// the view's first (nor over one whose dialog is still to come).
+inline bool may_download(ActionGrant& grant, Microseconds now, bool dialog_pending)
+{
+    const bool granted = grant.take(now);
+    return granted && !dialog_pending;
 }
 
 } // namespace quendal::platform

@@ -15,6 +15,9 @@ from harness.proxy import Response  # noqa: E402
 from hostile_user_actions import (  # noqa: E402
     PRINT_BUTTON, PRINT_KEYS, PRINT_LATER, PRINT_ON_ITS_OWN, POPUP_BUTTON, act_popup_clicks, act_print_by_key,
     act_print_by_user, act_print_once_hidden, act_print_unasked, click_page1, other_windows)
+from hostile_downloads import (  # noqa: E402
+    DOWNLOAD_FRAMES_BUTTON, act_download_frames_cancelled, act_download_frames_saved, one_save_dialog,
+    saved_attachment)
 from quendal_ui import close_with_escape  # noqa: E402
 from hostile_fixtures import (  # noqa: E402
     BIG, NEXT_URL, PAGE1_HOST, PAGE1_MIDDLE, QUIET, SUGGESTED_NAME, HostileCase, Row,
@@ -248,6 +251,10 @@ ROWS = [
         serve_pages({"/": DOWNLOAD_BY_ANCHOR, "/get/bytes": plain_bytes}), act_download_unasked),
     Row("download the user starts: save dialog, cancelled",
         serve_pages({"/": DOWNLOAD_LINK, "/get/file": attachment}), act_download_by_user),
+    Row("a click that points twenty frames at downloads: one save dialog, not modal, cancelled",
+        serve_pages({"/": DOWNLOAD_FRAMES_BUTTON, "/get/file": attachment}), act_download_frames_cancelled),
+    Row("a click that points twenty frames at downloads: one save dialog, saved once",
+        serve_pages({"/": DOWNLOAD_FRAMES_BUTTON, "/get/file": saved_attachment}), act_download_frames_saved),
 ]
 
 
@@ -302,6 +309,21 @@ class HostilePages(HostileCase):
         left = "running" if status is None else f"ended with status {status}"
         self.assertEqual(status, 0, f"closing the main window left the program {left};"
                          f" its windows: {run.app.windows()}")
+
+    def test_close_button_with_a_save_dialog_up(self):
+        """The window manager's close button ends the program while the save
+        dialog of a download is up; the download it waited for writes nothing."""
+        run = self.start("close with a save dialog up",
+                         serve_pages({"/": DOWNLOAD_FRAMES_BUTTON, "/get/file": attachment}))
+        self.assertIsNotNone(run.wait_report("loaded", 15), run.summary())
+        one_save_dialog(self, run)
+        run.session.x.request_close(run.app.wid)
+        status = run.app.wait_exit(10)
+        left = "running" if status is None else f"ended with status {status}"
+        self.assertEqual(status, 0, f"closing the main window left the program {left};"
+                         f" its windows: {run.app.windows()}")
+        self.assertEqual(run.folders.changes(), [],
+                         "a download whose dialog was up when the program ended wrote a file")
 
 
 if __name__ == "__main__":

@@ -63,10 +63,10 @@ TEST(CrashPolicy, ReloadsOncePerCrashButNeverInALoop)
 }
 
 
-// What a page asks for, and when: the user acting on it, or a request that
-// only a user action may allow.
+// What a page asks for, and when: the user acting on it, a request that only
+// a user action may allow, or the user answering the dialog a request opened.
 struct Step {
-    enum Kind { Act, Ask } kind;
+    enum Kind { Act, Ask, Answer } kind;
     Microseconds at;
 };
 
@@ -160,6 +160,41 @@ TEST(Printing, OnlyTheUsersFromAShownPageAndOneDialogAtATime)
         if (c.acted)
             grant.user_acted(0);
         EXPECT_EQ(may_print(grant, 1, c.shown, c.dialog_open), c.allowed) << c.name;
+    }
+}
+
+TEST(Downloads, OneSaveDialogPerInputAndNeverTwoAtOnce)
+{
+    // A click whose page points twenty frames at downloads, and what follows it.
+    using enum Step::Kind;
+    const std::vector<GrantCase> cases = {
+        {"a click's twenty downloads get one dialog",
+         {{Act, 0}, {Ask, 1}, {Ask, 2}, {Ask, 3}, {Ask, 4}}, {true, false, false, false}},
+        {"nothing without the user", {{Ask, 0}, {Ask, 1}}, {false, false}},
+        {"a server slower than a window's grant still gets its dialog",
+         {{Act, 0}, {Ask, ActionGrant::lasts + second}}, {true}},
+        {"but not long after the click", {{Act, 0}, {Ask, download_grant_lasts}}, {false}},
+        {"a second click over a pending dialog stacks nothing, and its grant is used up",
+         {{Act, 0}, {Ask, 1}, {Act, 2}, {Ask, 3}, {Answer, 4}, {Ask, 5}}, {true, false, false}},
+        {"once the dialog is answered, a new click gets a new one",
+         {{Act, 0}, {Ask, 1}, {Answer, 2}, {Act, 3}, {Ask, 4}}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        ActionGrant grant(download_grant_lasts);
+        bool pending = false;
+        std::vector<bool> seen;
+        for (const Step& step : c.steps) {
+            if (step.kind == Act) {
+                grant.user_acted(step.at);
+            } else if (step.kind == Answer) {
+                pending = false;
+            } else {
+                const bool allowed = may_download(grant, step.at, pending);
+                pending = pending || allowed;
+                seen.push_back(allowed);
+            }
+        }
+        EXPECT_EQ(seen, c.granted) << c.name;
     }
 }
 
