@@ -40,7 +40,9 @@ void ZoomStore::open(const std::string& folder)
     gsize length = 0;
     g_autoptr(GError) error = nullptr;
     if (!g_file_get_contents(file, &text, &length, &error)) {
-        g_printerr("quendal: no zoom levels of sites are read (%s): %s\n", file, error->message);
+        // No file is the first run, or a user who never zoomed: nothing to say.
+        if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT))
+            g_printerr("quendal: no zoom levels of sites are read (%s): %s\n", file, error->message);
         return;
     }
     platform::ZoomFileContents contents = platform::read_zoom_levels(std::string_view(text, length));

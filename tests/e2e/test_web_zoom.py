@@ -61,7 +61,7 @@ class Zoom(harness.QuendalTestCase):
         app = self.launch(s)
         self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
         self.wait_level(s, 1, 1.0, 0, "at start")
-        self.assertEqual(len(zoom_lines(app)), 1, f"no zoom file yet: {zoom_lines(app)}")
+        self.assertEqual(zoom_lines(app), [], "a first start has no zoom file and says nothing of it")
         click_in_view(app, PLACE_D)
 
         steps = [("ctrl+plus", 1.1), ("ctrl+equal", 1.25), ("ctrl+minus", 1.1), ("ctrl+0", 1.0),
