@@ -101,7 +101,7 @@ void ZoomStore::write_behind()
     m_unwritten = false;
     m_writing = true;
     m_writer = std::thread([this, file = m_file, levels = m_levels] {
-        write_levels(file, platform::write_zoom_levels(levels));
+        write_levels(file, write_zoom_file(levels));
         m_writing = false;
     });
 }
@@ -113,7 +113,7 @@ void ZoomStore::flush()
     if (m_writer.joinable())
         m_writer.join();
     if (std::exchange(m_unwritten, false))
-        write_levels(m_file, platform::write_zoom_levels(m_levels));
+        write_levels(m_file, write_zoom_file(m_levels));
 }
 
 namespace {
