@@ -54,9 +54,10 @@ private:
 
 // Each site's zoom level, kept in a file in the program's data folder beside
 // the engine's website data; only in memory when this run keeps no data.
-// A wheel gives many steps a second: the file is written once they have
-// stopped for a moment, on a thread of its own, so that a slow disk never
-// holds the window; what is not yet written is written when the last page goes.
+// It is read on a thread beside the window's making. A wheel gives many steps
+// a second: the file is written once they have stopped for a moment, on a
+// thread of its own, one write at a time, so that a slow disk never holds the
+// window; what is not yet written is written when the last page goes.
 class ZoomStore {
 public:
     ZoomStore() = default;

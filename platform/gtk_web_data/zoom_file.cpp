@@ -27,6 +27,11 @@ bool is_level(std::string_view number, double& level)
            level <= platform::zoom_max + platform::zoom_same;
 }
 
+ZoomFileRead too_large()
+{
+    return {{}, "it is larger than " + std::to_string(zoom_file_cap / 1024 / 1024) + " MiB"};
+}
+
 // Reads at most one byte past the cap, so that a huge file costs no more than a legitimate one.
 ZoomFileRead read_capped(int fd, std::string& text)
 {
@@ -36,7 +41,7 @@ ZoomFileRead read_capped(int fd, std::string& text)
     if (!S_ISREG(about.st_mode))
         return {{}, "it is not a file", true};
     if (static_cast<std::size_t>(about.st_size) > zoom_file_cap)
-        return {{}, "it is larger than " + std::to_string(zoom_file_cap / 1024 / 1024) + " MiB"};
+        return too_large();
     text.resize(zoom_file_cap + 1);
     std::size_t have = 0;
     while (have < text.size()) {
@@ -50,7 +55,7 @@ ZoomFileRead read_capped(int fd, std::string& text)
         have += static_cast<std::size_t>(got);
     }
     if (have > zoom_file_cap) // it grew after it was measured
-        return {{}, "it is larger than " + std::to_string(zoom_file_cap / 1024 / 1024) + " MiB"};
+        return too_large();
     text.resize(have);
     return {};
 }
