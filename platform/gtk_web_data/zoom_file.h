@@ -9,10 +9,10 @@
 
 namespace quendal::gtk {
 
-// The file holds one line per site the user zoomed, and at most a few thousand sites: 5,000 of the longest
-// host names (253 bytes) with "=0.67" make 1.3 MB, and usual names are a tenth of that. The cap leaves half
-// as much again; a file at it is read in about 45 ms, beside the window rather than before it. A larger
-// file was not written by this program, and reading it would only cost time.
+// The file holds one line per site the user zoomed, and at most a few thousand sites: 5,000 of the
+// longest host names (253 bytes) with "=0.67" make 1.3 MB, and usual names are a tenth of that. The cap
+// leaves half as much again; a file at it is read in tens of milliseconds, beside the window rather than
+// before it. A larger file was not written by this program, and reading it would only cost time.
 inline constexpr std::size_t zoom_file_cap = 2 * 1024 * 1024;
 
 // The group that holds the levels, one key per host; a later format takes a group of its own.
