@@ -7,6 +7,7 @@
 #include "platform/rules/web_start_order.h"
 #include "platform/rules/zoom_levels.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -53,9 +54,10 @@ private:
 
 // Each site's zoom level, kept in a file in the program's data folder beside
 // the engine's website data; only in memory when this run keeps no data.
-// A wheel gives many steps a second: the file is written once they have
-// stopped for a moment, on a thread of its own, so that a slow disk never
-// holds the window; what is not yet written is written when the last page goes.
+// It is read on a thread beside the window's making. A wheel gives many steps
+// a second: the file is written once they have stopped for a moment, on a
+// thread of its own, one write at a time, so that a slow disk never holds the
+// window; what is not yet written is written when the last page goes.
 class ZoomStore {
 public:
     ZoomStore() = default;
@@ -63,15 +65,16 @@ public:
     ZoomStore& operator=(const ZoomStore&) = delete;
     ~ZoomStore();
 
-    // Reads the file in `folder`; an empty folder keeps the levels in memory.
+    // Begins reading the file in `folder`; an empty folder keeps the levels in memory.
     void open(const std::string& folder);
-    double level(std::string_view host) const;
+    double level(std::string_view host);
     void set(const std::string& host, double level);
     // Writes the levels not yet written, and waits for a write under way.
     void flush();
 
 private:
     static void on_quiet(gpointer self);
+    void await_read();
     void write_behind();
 
     // How long the levels stay the same before they are written.
@@ -80,7 +83,10 @@ private:
     platform::ZoomLevels m_levels;
     bool m_unwritten = false;
     Timeout m_quiet;
+    std::thread m_reader; // m_levels are its own until it is joined
     std::thread m_writer;
+    // Set by the writer as it ends, so that the window never waits on a write under way.
+    std::atomic<bool> m_writing = false;
 };
 
 // A view that the network watch tells when it has ended the network process.

@@ -2,6 +2,7 @@
 // for a moment over the view, and each site's level kept for the next run.
 #include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
+#include "platform/gtk_web_data/zoom_file.h"
 
 #include <cmath>
 
@@ -26,6 +27,8 @@ void write_levels(const std::string& file, const std::string& text)
 
 ZoomStore::~ZoomStore()
 {
+    if (m_reader.joinable())
+        m_reader.join();
     if (m_writer.joinable())
         m_writer.join();
 }
@@ -36,24 +39,30 @@ void ZoomStore::open(const std::string& folder)
         return; // this run keeps no data: levels last as long as the run
     g_autofree char* file = g_build_filename(folder.c_str(), zoom_file_name, nullptr);
     m_file = file;
-    g_autofree char* text = nullptr;
-    gsize length = 0;
-    g_autoptr(GError) error = nullptr;
-    if (!g_file_get_contents(file, &text, &length, &error)) {
-        g_printerr("quendal: no zoom levels of sites are read (%s): %s\n", file, error->message);
-        return;
-    }
-    platform::ZoomFileContents contents = platform::read_zoom_levels(std::string_view(text, length));
-    if (!contents.problem.empty()) {
-        // Written over with the next level the user sets.
-        g_printerr("quendal: the zoom levels of sites in %s are not used: %s\n", file, contents.problem.c_str());
-        return;
-    }
-    m_levels = std::move(contents.levels);
+    // Read beside the window's making, so that the window never waits on the disk: the first
+    // page's level, a network's round trip later, waits instead if it must (tens of ms at most).
+    m_reader = std::thread([this] {
+        ZoomFileRead contents = read_zoom_file(m_file);
+        if (contents.unreadable)
+            g_printerr("quendal: no zoom levels of sites are read (%s): %s\n", m_file.c_str(),
+                       contents.problem.c_str());
+        else if (!contents.problem.empty()) // a damaged or huge file is written over with the next level set
+            g_printerr("quendal: the zoom levels of sites in %s are not used: %s\n", m_file.c_str(),
+                       contents.problem.c_str());
+        else
+            m_levels = std::move(contents.levels);
+    });
 }
 
-double ZoomStore::level(std::string_view host) const
+void ZoomStore::await_read()
 {
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+double ZoomStore::level(std::string_view host)
+{
+    await_read();
     const auto it = m_levels.find(host);
     return it == m_levels.end() ? 1.0 : it->second;
 }
@@ -62,6 +71,7 @@ void ZoomStore::set(const std::string& host, double level)
 {
     if (host.empty())
         return;
+    await_read();
     if (platform::is_default_zoom(level))
         m_levels.erase(host);
     else
@@ -77,22 +87,33 @@ void ZoomStore::on_quiet(gpointer self)
     static_cast<ZoomStore*>(self)->write_behind();
 }
 
-// One write at a time, each with the levels as they were when it began.
+// One write at a time, each with the levels as they were when it began; the text is made on the
+// writer's thread too, as a few thousand sites take a moment. A write still under way (a slow disk)
+// puts the next off for another quiet period rather than holding the window until it ends.
 void ZoomStore::write_behind()
 {
+    if (m_writing.load()) {
+        m_quiet = Timeout::start(quiet_ms, on_quiet, this);
+        return;
+    }
     if (m_writer.joinable())
-        m_writer.join(); // begun a second or more ago: done by now, or nearly
+        m_writer.join(); // it has ended
     m_unwritten = false;
-    m_writer = std::thread(write_levels, m_file, platform::write_zoom_levels(m_levels));
+    m_writing = true;
+    m_writer = std::thread([this, file = m_file, levels = m_levels] {
+        write_levels(file, write_zoom_file(levels));
+        m_writing = false;
+    });
 }
 
 void ZoomStore::flush()
 {
+    await_read();
     m_quiet.cancel();
     if (m_writer.joinable())
         m_writer.join();
     if (std::exchange(m_unwritten, false))
-        write_levels(m_file, platform::write_zoom_levels(m_levels));
+        write_levels(m_file, write_zoom_file(m_levels));
 }
 
 namespace {

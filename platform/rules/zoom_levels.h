@@ -68,8 +68,9 @@ constexpr bool is_host(std::string_view host)
 
 } // namespace zoom_file_detail
 
-// Reads the file's text whole or not at all: one unreadable line means the
-// file is damaged, and half of a damaged file is no better than none.
+// Reads the line format of earlier runs, whole or not at all: one unreadable line
+// means the file is damaged, and half of a damaged file is no better than none.
+// Nothing writes it any more; a user's file in it is read once and written anew.
 inline ZoomFileContents read_zoom_levels(std::string_view text)
 {
     if (text.empty())
@@ -101,24 +102,6 @@ inline ZoomFileContents read_zoom_levels(std::string_view text)
             out.levels.insert_or_assign(std::string(host), level);
     }
     return out;
-}
-
-// The file's text for `levels`, which read_zoom_levels reads back the same.
-inline std::string write_zoom_levels(const ZoomLevels& levels)
-{
-    std::string text(zoom_file_header);
-    text += '\n';
-    for (const auto& [host, level] : levels) {
-        if (!zoom_file_detail::is_host(host) || is_default_zoom(level) || !std::isfinite(level))
-            continue;
-        std::array<char, 32> number{};
-        const auto end = std::to_chars(number.data(), number.data() + number.size(), level).ptr;
-        text += host;
-        text += ' ';
-        text.append(number.data(), end);
-        text += '\n';
-    }
-    return text;
 }
 
 } // namespace quendal::platform

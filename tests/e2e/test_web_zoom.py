@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Whole-page zoom of a view by Ctrl+plus/=/minus/0 and Ctrl+wheel, in steps,
 per view, with the level shown over the view for a moment; a site's level is
-there again after a restart, and a damaged zoom file is ignored with one line."""
+there again after a restart, and a damaged or huge zoom file is ignored with one
+line. A first start says nothing of the file; one of earlier runs is still read."""
 
 import os
 import sys
@@ -24,6 +25,15 @@ def start_page(view):
 
 def zoom_file(s):
     return os.path.join(s.data_home, "quendal", "zoom-levels")
+
+
+def read_levels(s):
+    """The levels in the zoom file, which must be a key file of one group."""
+    with open(zoom_file(s), encoding="utf-8") as f:
+        text = f.read()
+    lines = [line for line in text.splitlines() if line and not line.startswith("#")]
+    assert lines and lines[0] == "[zoom levels]", text
+    return dict(line.split("=", 1) for line in lines[1:])
 
 
 def zoom_lines(app):
@@ -61,7 +71,7 @@ class Zoom(harness.QuendalTestCase):
         app = self.launch(s)
         self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
         self.wait_level(s, 1, 1.0, 0, "at start")
-        self.assertEqual(len(zoom_lines(app)), 1, f"no zoom file yet: {zoom_lines(app)}")
+        self.assertEqual(zoom_lines(app), [], "a first start has no zoom file and says nothing of it")
         click_in_view(app, PLACE_D)
 
         steps = [("ctrl+plus", 1.1), ("ctrl+equal", 1.25), ("ctrl+minus", 1.1), ("ctrl+0", 1.0),
@@ -109,8 +119,9 @@ class Zoom(harness.QuendalTestCase):
 
         with open(zoom_file(s), encoding="utf-8") as f:
             kept = f.read()
-        self.assertIn(f"{START_HOST[1]} 1.25\n", kept)
-        self.assertIn(f"{START_HOST[2]} 0.9\n", kept)
+        self.assertIn("\n[zoom levels]\n", kept)
+        self.assertIn(f"\n{START_HOST[1]}=1.25\n", kept)
+        self.assertIn(f"\n{START_HOST[2]}=0.9\n", kept)
 
         # The next run opens each site at its level, and says nothing about the file.
         mark = s.proxy.mark()
@@ -136,14 +147,62 @@ class Zoom(harness.QuendalTestCase):
                 self.wait_level(s, 1, 1.0, 0, what)
                 self.assertEqual(len(zoom_lines(app)), 1, f"{what}: {zoom_lines(app)}")
                 # The next level the user sets makes the file good again.
-                click_in_view(app, PLACE_D)
-                mark = s.proxy.mark()
-                app.key("ctrl+plus")
-                self.wait_level(s, 1, 1.1, mark, what)
-                self.assertEqual(close_with_escape(app), 0)
-                app.end()
-                with open(zoom_file(s), encoding="utf-8") as f:
-                    self.assertEqual(f.read(), f"quendal zoom levels 1\n{START_HOST[1]} 1.1\n")
+                self.zoom_once(s, app, what, 1.0, 1.1)
+                self.assertEqual(read_levels(s), {START_HOST[1]: "1.1"}, what)
+
+    def zoom_once(self, s, app, what, before, after):
+        """Ctrl+plus in view 1, from `before`; the file is written by the time the program has gone."""
+        self.wait_level(s, 1, before, 0, what)
+        click_in_view(app, PLACE_D)
+        mark = s.proxy.mark()
+        app.key("ctrl+plus")
+        self.wait_level(s, 1, after, mark, what)
+        self.assertEqual(close_with_escape(app), 0)
+        app.end()
+
+    def test_file_of_earlier_runs_is_read_and_written_anew(self):
+        s = self.session()
+        os.makedirs(os.path.dirname(zoom_file(s)), exist_ok=True)
+        with open(zoom_file(s), "w", encoding="utf-8") as f:
+            f.write(f"quendal zoom levels 1\n{START_HOST[1]} 1.25\n{START_HOST[2]} 0.9\n")
+        serve_start_pages(s.proxy, start_page)
+        app = self.launch(s)
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        self.zoom_once(s, app, "a file of earlier runs", 1.25, 1.5)
+        self.assertEqual(zoom_lines(app), [])
+        self.assertEqual(read_levels(s), {START_HOST[1]: "1.5", START_HOST[2]: "0.9"})
+
+    def test_huge_file_is_set_aside_without_holding_the_window(self):
+        s = self.session()
+        serve_start_pages(s.proxy, start_page)
+
+        def time_to_window():
+            start = time.monotonic()
+            app = self.launch(s, wait=False)
+            app.wait_window()
+            return app, time.monotonic() - start
+
+        # The same start without the file, in the same run, is what the huge file's start is held to.
+        app, without = time_to_window()
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        self.assertEqual(close_with_escape(app), 0)
+        app.end()
+        # Sound lines in the format of earlier runs, as many as 100 MB holds: read whole, they cost the most.
+        lines = b"".join(b"s%d.test 1.25\n" % i for i in range(100_000))
+        with open(zoom_file(s), "wb") as f:
+            f.write(b"quendal zoom levels 1\n")
+            for n in range(100 * 1024 * 1024 // len(lines) + 1):
+                f.write(lines.replace(b".test", b".t%d" % n))
+        app, huge = time_to_window()
+        app.settled_outer_geometry()
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        # Generous room for a busy machine, and still short of what reading the file whole costs.
+        self.assertLess(huge, without * 1.5 + 0.5, f"the window took {huge:.2f}s with the file, {without:.2f}s without")
+        self.assertEqual(len(zoom_lines(app)), 1, zoom_lines(app))
+        self.assertIn("larger", zoom_lines(app)[0])
+        self.zoom_once(s, app, "a huge file", 1.0, 1.1)
+        self.assertEqual(read_levels(s), {START_HOST[1]: "1.1"})
+        print(f"window after {without:.2f}s without a zoom file, {huge:.2f}s with a 100 MB one", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// Zoom steps and the file that keeps each site's zoom level.
+// Zoom steps, and the line format of the zoom file of earlier runs.
 #include "platform/rules/zoom_levels.h"
 
 #include <gtest/gtest.h>
@@ -40,20 +40,7 @@ TEST(ZoomSteps, EveryStepIsReachedGoingUpFromTheSmallest)
     EXPECT_EQ(seen, "30% 50% 67% 75% 80% 90% 100% 110% 125% 150% 175% 200% 250% 300%");
 }
 
-TEST(ZoomFile, ReadsWhatItWroteAndLeavesOutTheUsualSize)
-{
-    const ZoomLevels levels = {{"www.example.com", 1.25}, {"v.example.net", 0.67}, {"plain.test", 1.0},
-                               {"big.test", 3.0}, {"small.test", 0.3}, {"odd.test", 1.1}};
-    const std::string text = write_zoom_levels(levels);
-    const ZoomFileContents back = read_zoom_levels(text);
-    EXPECT_EQ(back.problem, "");
-    ZoomLevels expected = levels;
-    expected.erase("plain.test");
-    EXPECT_EQ(back.levels, expected);
-    EXPECT_EQ(text.find("plain.test"), std::string::npos);
-}
-
-TEST(ZoomFile, EmptyOrDamagedFilesAreRefusedWhole)
+TEST(OldZoomFile, EmptyOrDamagedFilesAreRefusedWhole)
 {
     const std::string header = std::string(zoom_file_header) + "\n";
     struct Case {
@@ -83,7 +70,7 @@ TEST(ZoomFile, EmptyOrDamagedFilesAreRefusedWhole)
     }
 }
 
-TEST(ZoomFile, AcceptsTheFileWithoutItsLastLineEndAndTheLaterOfTwoLines)
+TEST(OldZoomFile, AcceptsTheFileWithoutItsLastLineEndAndTheLaterOfTwoLines)
 {
     const std::string header = std::string(zoom_file_header) + "\n";
     EXPECT_EQ(read_zoom_levels(header).levels, ZoomLevels{});
