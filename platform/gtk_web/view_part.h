@@ -111,6 +111,11 @@ public:
     platform::ActionGrant& window_grant() { return m_window_grant; }
     platform::ActionGrant& print_grant() { return m_print_grant; }
 
+    // The page's process works on a request of the program's (a find): the find part says so
+    // from the request to its answer, the hang part gives the page the time.
+    bool program_working() const { return m_program_working; }
+    void set_program_working(bool working) { m_program_working = working; }
+
     void show_error_page(platform::LoadFailure failure, const std::string& address);
     // Ends the page's web process on purpose, with our page saying why in its place.
     void end_page(platform::LoadFailure why);
@@ -155,6 +160,7 @@ private:
     bool m_parked = false;
     bool m_minimised = false;
     bool m_full_screen = false;
+    bool m_program_working = false;
     gint64 m_last_user_action = 0; // monotonic microseconds, 0 for never
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;

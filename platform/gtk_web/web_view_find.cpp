@@ -42,6 +42,9 @@ public:
         return true;
     }
 
+    // An ended process answers none of the finds it was asked.
+    void process_ended() override { set_finds_out(0); }
+
     void home_changed() override
     {
         if (m_bar)
@@ -133,9 +136,10 @@ private:
             return;
         }
         m_count.asked(step);
+        set_finds_out(m_finds_out + 1);
         // A step asked for before the entry's pause is over looks for the text as it is now.
         if (step == Step::NewSearch || g_strcmp0(webkit_find_controller_get_search_text(finder), text) != 0)
-            webkit_find_controller_search(finder, text, find_options, G_MAXUINT);
+            webkit_find_controller_search(finder, text, find_options, platform::FindCount::most_counted);
         else if (step == Step::Next)
             webkit_find_controller_search_next(finder);
         else
@@ -148,8 +152,18 @@ private:
         gtk_label_set_text(GTK_LABEL(m_count_label), m_count.text(searching).c_str());
     }
 
+    // Each request gets one answer, found or not; until the last one's, the page's process works
+    // for the program and its hang watch must not count the time against the page.
+    void set_finds_out(unsigned out)
+    {
+        m_finds_out = out;
+        m_context.set_program_working(out > 0);
+    }
+
     void count_found(std::optional<guint> matches)
     {
+        if (m_finds_out > 0)
+            set_finds_out(m_finds_out - 1);
         if (!m_bar)
             return;
         if (matches)
@@ -199,6 +213,7 @@ private:
     GtkWidget* m_entry = nullptr; // the bar's children, owned by it
     GtkWidget* m_count_label = nullptr;
     platform::FindCount m_count;
+    unsigned m_finds_out = 0;
     std::vector<SignalConnection> m_connections;
 };
 
