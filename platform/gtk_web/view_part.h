@@ -8,6 +8,7 @@
 
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_web/web_engine_shared.h"
+#include "platform/gtk_web/resources/web_resources.h"
 #include "platform/rules/load_error.h"
 #include "platform/rules/network_watch.h"
 #include "platform/rules/page_steps.h"
@@ -64,6 +65,21 @@ public:
 };
 
 using ViewParts = std::vector<std::unique_ptr<ViewPart>>;
+
+// A style sheet of the module's resources, at the user level in every frame of a view's pages while
+// a part wants it there.
+class PageStyle {
+public:
+    explicit PageStyle(platform::WebResource sheet) : m_sheet(sheet) {}
+    void set(WebKitWebView* view, bool in);
+
+private:
+    struct Unref {
+        void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
+    };
+    platform::WebResource m_sheet;
+    std::unique_ptr<WebKitUserStyleSheet, Unref> m_in; // in the view's content
+};
 
 // What a view's parts share: the view, its place, whether the user can see it, the input
 // grants, what the engine's views share, and a few requests that other parts carry out.

@@ -111,9 +111,16 @@ private:
         const bool was_open = open();
         gtk_widget_show(m_bar.get());
         gtk_widget_grab_focus(m_entry);
-        // The text of the last find stays, ready to be typed over or looked for again.
-        if (!was_open && gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0)
+        if (was_open)
+            return;
+        // The engine marks the current match as the page's selection, pale while the focus is in
+        // the bar: resources/find_match.css colours it while the bar is open.
+        m_match_style.set(m_context.view(), true);
+        // The text of the last find stays, selected: typed over, or looked for again.
+        if (gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0) {
+            gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
             find_again(Step::NewSearch);
+        }
     }
 
     void close_bar()
@@ -121,6 +128,7 @@ private:
         if (!open())
             return;
         gtk_widget_hide(m_bar.get());
+        m_match_style.set(m_context.view(), false);
         webkit_find_controller_search_finish(webkit_web_view_get_find_controller(m_context.view()));
         gtk_widget_grab_focus(m_context.widget());
     }
@@ -214,6 +222,7 @@ private:
     GtkWidget* m_count_label = nullptr;
     platform::FindCount m_count;
     unsigned m_finds_out = 0;
+    PageStyle m_match_style{platform::WebResource::FindMatchStyle}; // in the page while the bar is open
     std::vector<SignalConnection> m_connections;
 };
 
