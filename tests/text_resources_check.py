@@ -20,7 +20,7 @@ from html.parser import HTMLParser
 import tinycss2
 
 WEB = "platform/gtk_web/resources"
-PAGE_SHEETS = [f"{WEB}/full_screen_video.css", f"{WEB}/parked.css"]
+PAGE_SHEETS = [f"{WEB}/full_screen_video.css", f"{WEB}/parked.css", f"{WEB}/find_match.css"]
 TOOLKIT_SHEETS = [f"{WEB}/overlays.css", "platform/gtk/resources/window.css"]
 SCRIPTS = [f"{WEB}/full_screen_video.js", f"{WEB}/exit_full_screen.js"]
 PAGES = [f"{WEB}/error_page.html"]

@@ -90,4 +90,20 @@ void ViewContext::end_page(platform::LoadFailure why)
     show_error_page(why, ended);
 }
 
+void PageStyle::set(WebKitWebView* view, bool in)
+{
+    if (in == static_cast<bool>(m_in))
+        return;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    if (in) {
+        const std::string_view sheet = platform::web_resource(m_sheet);
+        m_in.reset(webkit_user_style_sheet_new(sheet.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+        webkit_user_content_manager_add_style_sheet(content, m_in.get());
+    } else {
+        webkit_user_content_manager_remove_style_sheet(content, m_in.get());
+        m_in.reset();
+    }
+}
+
 } // namespace quendal::gtk

@@ -8,6 +8,7 @@
 
 #include "platform/gtk_shared/gobject_ptr.h"
 #include "platform/gtk_web/web_engine_shared.h"
+#include "platform/gtk_web/resources/web_resources.h"
 #include "platform/rules/load_error.h"
 #include "platform/rules/network_watch.h"
 #include "platform/rules/page_steps.h"
@@ -67,6 +68,21 @@ public:
 
 using ViewParts = std::vector<std::unique_ptr<ViewPart>>;
 
+// A style sheet of the module's resources, at the user level in every frame of a view's pages while
+// a part wants it there.
+class PageStyle {
+public:
+    explicit PageStyle(platform::WebResource sheet) : m_sheet(sheet) {}
+    void set(WebKitWebView* view, bool in);
+
+private:
+    struct Unref {
+        void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
+    };
+    platform::WebResource m_sheet;
+    std::unique_ptr<WebKitUserStyleSheet, Unref> m_in; // in the view's content
+};
+
 // What a view's parts share: the view, its place, whether the user can see it, the input
 // grants, what the engine's views share, and a few requests that other parts carry out.
 class ViewContext {
@@ -113,6 +129,11 @@ public:
     platform::ActionGrant& print_grant() { return m_print_grant; }
     platform::ActionGrant& download_grant() { return m_download_grant; }
 
+    // The page's process works on a request of the program's (a find): the find part says so
+    // from the request to its answer, the hang part gives the page the time.
+    bool program_working() const { return m_program_working; }
+    void set_program_working(bool working) { m_program_working = working; }
+
     void show_error_page(platform::LoadFailure failure, const std::string& address);
     // Ends the page's web process on purpose, with our page saying why in its place.
     void end_page(platform::LoadFailure why);
@@ -157,6 +178,7 @@ private:
     bool m_parked = false;
     bool m_minimised = false;
     bool m_full_screen = false;
+    bool m_program_working = false;
     platform::ActionGrant m_window_grant;
     platform::ActionGrant m_print_grant;
     platform::ActionGrant m_download_grant{platform::download_grant_lasts};

@@ -42,6 +42,9 @@ public:
         return true;
     }
 
+    // An ended process answers none of the finds it was asked.
+    void process_ended() override { set_finds_out(0); }
+
     void home_changed() override
     {
         if (m_bar)
@@ -108,9 +111,16 @@ private:
         const bool was_open = open();
         gtk_widget_show(m_bar.get());
         gtk_widget_grab_focus(m_entry);
-        // The text of the last find stays, ready to be typed over or looked for again.
-        if (!was_open && gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0)
+        if (was_open)
+            return;
+        // The engine marks the current match as the page's selection, pale while the focus is in
+        // the bar: resources/find_match.css colours it while the bar is open.
+        m_match_style.set(m_context.view(), true);
+        // The text of the last find stays, selected: typed over, or looked for again.
+        if (gtk_entry_get_text_length(GTK_ENTRY(m_entry)) > 0) {
+            gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
             find_again(Step::NewSearch);
+        }
     }
 
     void close_bar()
@@ -118,6 +128,7 @@ private:
         if (!open())
             return;
         gtk_widget_hide(m_bar.get());
+        m_match_style.set(m_context.view(), false);
         webkit_find_controller_search_finish(webkit_web_view_get_find_controller(m_context.view()));
         gtk_widget_grab_focus(m_context.widget());
     }
@@ -133,9 +144,10 @@ private:
             return;
         }
         m_count.asked(step);
+        set_finds_out(m_finds_out + 1);
         // A step asked for before the entry's pause is over looks for the text as it is now.
         if (step == Step::NewSearch || g_strcmp0(webkit_find_controller_get_search_text(finder), text) != 0)
-            webkit_find_controller_search(finder, text, find_options, G_MAXUINT);
+            webkit_find_controller_search(finder, text, find_options, platform::FindCount::most_counted);
         else if (step == Step::Next)
             webkit_find_controller_search_next(finder);
         else
@@ -148,8 +160,18 @@ private:
         gtk_label_set_text(GTK_LABEL(m_count_label), m_count.text(searching).c_str());
     }
 
+    // Each request gets one answer, found or not; until the last one's, the page's process works
+    // for the program and its hang watch must not count the time against the page.
+    void set_finds_out(unsigned out)
+    {
+        m_finds_out = out;
+        m_context.set_program_working(out > 0);
+    }
+
     void count_found(std::optional<guint> matches)
     {
+        if (m_finds_out > 0)
+            set_finds_out(m_finds_out - 1);
         if (!m_bar)
             return;
         if (matches)
@@ -199,6 +221,8 @@ private:
     GtkWidget* m_entry = nullptr; // the bar's children, owned by it
     GtkWidget* m_count_label = nullptr;
     platform::FindCount m_count;
+    unsigned m_finds_out = 0;
+    PageStyle m_match_style{platform::WebResource::FindMatchStyle}; // in the page while the bar is open
     std::vector<SignalConnection> m_connections;
 };
 

@@ -56,6 +56,7 @@ private:
         const gint64 now = g_get_monotonic_time();
         hangs.set_shown(part->m_context.user_sees(), now);
         hangs.set_dialog_up(part->engine_dialog_up(), now);
+        hangs.set_program_working(part->m_context.program_working(), now);
         if (hangs.hung(now)) {
             part->m_context.end_page(platform::LoadFailure::Unresponsive);
         } else if (hangs.should_probe()) {

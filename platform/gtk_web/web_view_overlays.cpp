@@ -56,6 +56,13 @@ public:
         if (m_context.full_screen())
             hide();
     }
+    // A click on a link leaves the pointer where it was: the engine says nothing more of it until the
+    // pointer moves, and the bubble would stay over the next page.
+    void load_moved(platform::LoadEvent event) override
+    {
+        if (event == platform::LoadEvent::Started)
+            hide();
+    }
 
     void pointer_target(WebKitHitTestResult* hit) override
     {

@@ -1,7 +1,6 @@
 // A hidden view: the page of a page the user left keeps running, without drawing its videos for nobody.
 #include "platform/gtk_web/view_part.h"
 #include "platform/gtk_web/web_view.h"
-#include "platform/gtk_web/resources/web_resources.h"
 
 #include <algorithm>
 
@@ -30,27 +29,12 @@ private:
         const bool window_shares =
             std::ranges::any_of(shared.popups, [&](const auto& popup) { return shares(popup->view()); }) ||
             std::ranges::any_of(shared.pages, [&](const ViewOwner* page) { return shares(page->view()); });
-        const bool wanted = !m_context.user_sees() && !window_shares;
-        if (wanted == static_cast<bool>(m_style))
-            return;
-        if (wanted) {
-            // Hides the page's videos (resources/parked.css says why): the engine leaves them out of its drawing.
-            const std::string_view sheet = platform::web_resource(platform::WebResource::ParkedStyle);
-            m_style.reset(webkit_user_style_sheet_new(sheet.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
-            webkit_user_content_manager_add_style_sheet(content, m_style.get());
-        } else {
-            webkit_user_content_manager_remove_style_sheet(content, m_style.get());
-            m_style.reset();
-        }
+        // Hides the page's videos (resources/parked.css says why): the engine leaves them out of its drawing.
+        m_style.set(m_context.view(), !m_context.user_sees() && !window_shares);
     }
 
-    struct StyleSheetUnref {
-        void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
-    };
-
     ViewContext& m_context;
-    std::unique_ptr<WebKitUserStyleSheet, StyleSheetUnref> m_style; // in the view's content while it is hidden
+    PageStyle m_style{platform::WebResource::ParkedStyle}; // in the view's pages while it is hidden
 };
 
 } // namespace

@@ -12,7 +12,12 @@ using Microseconds = std::int64_t;
 // leaves one unanswered for long enough is hung. A page the user looks at gets
 // less time than a hidden one, which costs only a core. While the engine shows
 // a dialog of its own over the page (a script's alert), the page waits for the
-// user, not the other way round: that time never counts.
+// user, not the other way round: that time never counts. Nor does the time the
+// process spends on work the program asked of it (a find in the page): a probe
+// waits behind that work as it would behind a runaway script, but the page is
+// busy for the program, not hung. Only work that itself goes unanswered past
+// the hidden deadline counts, so that a page hung before the work came in is
+// still found.
 class HangWatch {
 public:
     static constexpr Microseconds probe_every = 2'000'000;
@@ -56,11 +61,24 @@ public:
         m_dialog_up = up;
     }
 
+    // The process works on a request of the program's from `now`, or no longer.
+    // Its clock starts again when the work is answered, as after a dialog.
+    void set_program_working(bool working, Microseconds now)
+    {
+        if (working && !m_program_working)
+            m_working_since = now;
+        if (m_program_working && !working)
+            m_resumed_at = now;
+        m_program_working = working;
+    }
+
     bool hung(Microseconds now) const
     {
         if (!m_waiting || m_dialog_up)
             return false;
         const Microseconds since = std::max(m_waiting_since, m_resumed_at);
+        if (m_program_working)
+            return now - std::max(since, m_working_since) >= hidden_deadline;
         if (now - since >= hidden_deadline)
             return true;
         return m_shown && now - std::max(since, m_shown_since) >= shown_deadline;
@@ -73,6 +91,7 @@ public:
         ++m_process;
         m_waiting = false;
         m_dialog_up = false;
+        m_program_working = false;
     }
 
 private:
@@ -83,6 +102,8 @@ private:
     Microseconds m_shown_since = 0;
     bool m_dialog_up = false;
     Microseconds m_resumed_at = 0;
+    bool m_program_working = false;
+    Microseconds m_working_since = 0;
 };
 
 } // namespace quendal::platform

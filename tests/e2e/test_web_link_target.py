@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """While the pointer is over a link, where it goes shows in a small bubble at
 the bottom-left of the view's own area, shortened in the middle when long,
-and the bubble goes when the pointer leaves the link."""
+and the bubble goes when the pointer leaves the link or a navigation starts."""
 
 import os
 import sys
@@ -71,6 +71,27 @@ class LinkTarget(harness.QuendalTestCase):
                 s.move_pointer(*app.to_screen(VIEW_ORIGIN[0] + 400, VIEW_ORIGIN[1] + 400))
                 tree = app.wait_look(lambda t: not bubbles(t))
                 self.assertEqual(bubbles(tree), [], "the bubble stayed after the pointer left the link")
+        self.assertEqual(close_with_escape(app), 0)
+
+    def test_the_bubble_goes_when_the_link_is_followed(self):
+        s = self.session()
+        serve_start_pages(s.proxy, links_page)
+        # The next page has nothing under the pointer, which stays where it clicked.
+        s.proxy.route("next.test", None, page("next", body="<p>next</p>"))
+        app = self.launch(s)
+        self.assertTrue(current_doc(s.proxy, "view1", 30), s.proxy.summary())
+        mark = s.proxy.mark()
+        s.move_pointer(*app.to_screen(*centre_of(PLACE_A)))
+        self.assertTrue(harness.wait_until(
+            lambda: any(r["v"] == "short" for r in reports(s.proxy, "note", "view1", mark)), 10),
+            "the page never saw the pointer over the link")
+        tree = app.wait_look(lambda t: len(bubbles(t)) == 1)
+        self.assertEqual([n.name for n in bubbles(tree)], [SHORT], tree.describe(("label",)))
+        click_in_view(app, PLACE_A)
+        self.assertTrue(wait_beacons(s.proxy, "next", 1, 15, mark), s.proxy.summary())
+        tree = app.wait_look(lambda t: not bubbles(t), 5)
+        s.screenshot("followed")
+        self.assertEqual([n.name for n in bubbles(tree)], [], "the bubble stayed over the next page")
         self.assertEqual(close_with_escape(app), 0)
 
     def test_a_page_window_shows_the_bubble_in_its_own_area(self):

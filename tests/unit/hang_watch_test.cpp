@@ -11,7 +11,7 @@ namespace {
 
 constexpr Microseconds ms = 1000;
 
-enum class Do { Send, Answer, AnswerFirst, Show, Hide, DialogUp, DialogGone, ProcessEnded, ExpectHung, ExpectAnswering };
+enum class Do { Send, Answer, AnswerFirst, Show, Hide, DialogUp, DialogGone, WorkAsked, WorkAnswered, ProcessEnded, ExpectHung, ExpectAnswering };
 
 struct Step {
     Microseconds at_ms;
@@ -52,6 +52,12 @@ void play(const HangCase& c)
             break;
         case Do::DialogGone:
             watch.set_dialog_up(false, now);
+            break;
+        case Do::WorkAsked:
+            watch.set_program_working(true, now);
+            break;
+        case Do::WorkAnswered:
+            watch.set_program_working(false, now);
             break;
         case Do::ProcessEnded:
             watch.process_ended();
@@ -122,6 +128,33 @@ TEST(HangWatch, TimeWithTheEnginesDialogUpNeverCounts)
           {119'999, Do::ExpectAnswering}, {120'000, Do::ExpectHung}}},
         {"a dialog that went with its process stops nothing",
          {{0, Do::Show}, {1'000, Do::DialogUp}, {5'000, Do::ProcessEnded}, {6'000, Do::Send}, {16'000, Do::ExpectHung}}},
+    };
+    for (const HangCase& c : cases)
+        play(c);
+}
+
+TEST(HangWatch, TheProgramsOwnWorkInThePageNeverCounts)
+{
+    const std::vector<HangCase> cases = {
+        {"a shown page's find answered after 25 s",
+         {{0, Do::Show}, {0, Do::WorkAsked}, {1'000, Do::Send}, {25'000, Do::ExpectAnswering}, {25'000, Do::WorkAnswered},
+          {25'100, Do::Answer}, {120'000, Do::ExpectAnswering}}},
+        {"the probe waits behind the find, then the page hangs: ten seconds from the find's answer",
+         {{0, Do::Show}, {0, Do::Send}, {1'000, Do::WorkAsked}, {20'000, Do::WorkAnswered},
+          {29'999, Do::ExpectAnswering}, {30'000, Do::ExpectHung}}},
+        {"a find that is never answered: the hidden deadline from the later of probe and find",
+         {{0, Do::Show}, {0, Do::Send}, {5'000, Do::WorkAsked}, {34'999, Do::ExpectAnswering},
+          {35'000, Do::ExpectHung}}},
+        {"asked again while still working: the first request's start holds",
+         {{0, Do::Show}, {0, Do::WorkAsked}, {0, Do::Send}, {20'000, Do::WorkAsked}, {29'999, Do::ExpectAnswering},
+          {30'000, Do::ExpectHung}}},
+        {"work that went with its process shields nothing",
+         {{0, Do::Show}, {0, Do::WorkAsked}, {1'000, Do::ProcessEnded}, {2'000, Do::Send}, {11'999, Do::ExpectAnswering},
+          {12'000, Do::ExpectHung}}},
+        {"a dialog over the page while the find waits: neither counts",
+         {{0, Do::Show}, {0, Do::Send}, {0, Do::WorkAsked}, {1'000, Do::DialogUp}, {90'000, Do::ExpectAnswering},
+          {90'000, Do::DialogGone}, {90'000, Do::WorkAnswered}, {99'999, Do::ExpectAnswering},
+          {100'000, Do::ExpectHung}}},
     };
     for (const HangCase& c : cases)
         play(c);

@@ -11,6 +11,7 @@ enum class WebResource {
     FullScreenVideoStyle,  // full_screen_video.css
     ExitFullScreenScript,  // exit_full_screen.js
     ParkedStyle,           // parked.css
+    FindMatchStyle,        // find_match.css
     ErrorPage,             // error_page.html, a template that platform/rules/load_error.h fills
     OverlayStyle,          // overlays.css: the toolkit's style of the widgets laid over the views
 };
