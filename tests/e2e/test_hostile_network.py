@@ -179,10 +179,8 @@ window.hoard = function () {{
 """
 
 
-def hoarder_page(start):
-    """A page of the hoarder's that starts at load ('load') or when the test lets it ('go')."""
-    begin = "addEventListener('load', hoard);" if start == "load" else "afterGo(hoard);"
-    return page("hoarder", "<h1>hoarder</h1>", HOARD_SCRIPT + begin)
+# The hoarder as a page of its own, keeping Blobs from its load on.
+HOARDER = page("hoarder", "<h1>hoarder</h1>", HOARD_SCRIPT + "addEventListener('load', hoard);")
 
 
 def held_until_the_end(run, req):
@@ -256,7 +254,7 @@ ROWS = [
     NetRow("a document without end in the view shown", ENDLESS, HEARTBEAT, act_endless(0)),
     NetRow("a document without end in the hidden view", serve_pages({"/": HEARTBEAT}), ENDLESS_IN_VIEW2,
            act_endless(1)),
-    NetRow("the other view's page on its way at the end", held_until_the_end, hoarder_page("load"),
+    NetRow("the other view's page on its way at the end", held_until_the_end, HOARDER,
            act_other_view_cut),
     NetRow("a cookie kept before the end", serve_keeper_then_hoard, HEARTBEAT, act_cookie_kept),
 ]
